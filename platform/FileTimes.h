@@ -1,0 +1,20 @@
+#pragma once
+// File times as dates: days since 1899-12-30 00:00 local time, the fraction being
+// the time of day.
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class FileTimes {
+public:
+    static double ToDate(std::time_t utcSeconds);        // to local-time date
+    static std::time_t FromDate(double date);            // local-time date to UTC seconds (whole seconds)
+    static std::optional<double> Modified(const std::string& path);
+    // Sets access and modification time (creation time has no POSIX analog).
+    static bool SetAll(const std::string& path, double date);
+    static double Now();
+};
+
+} // namespace platform

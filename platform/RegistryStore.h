@@ -1,0 +1,83 @@
+#pragma once
+// The per-user registry store: an SQLite database shared by every program of the
+// suite and every process at once. Key and value names compare without regard to
+// case and keep the case they were written with; the default value has the empty name.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace platform {
+
+enum class Hive : std::uint32_t {
+    ClassesRoot = 0x80000000u,
+    CurrentUser = 0x80000001u,
+    LocalMachine = 0x80000002u,
+    Users = 0x80000003u,
+    CurrentConfig = 0x80000005u,
+    DynData = 0x80000006u,
+};
+
+enum class RegType : std::uint32_t {
+    None = 0,
+    Sz = 1,
+    ExpandSz = 2,
+    Binary = 3,
+    Dword = 4,
+    MultiSz = 7,
+};
+
+struct RegValue {
+    std::string name;            // as written; empty for the default value
+    RegType type = RegType::Sz;
+    std::string data;            // REG_SZ: UTF-8 text without terminating NUL;
+                                 // REG_DWORD: 4 little-endian bytes; others: raw bytes
+    std::uint32_t AsDword() const;
+};
+
+class RegistryStore {
+public:
+    // The store of the current user, under the platform data folder. The path is
+    // derived from the environment on every call, so a changed HOME/XDG_DATA_HOME
+    // (as in tests) opens the matching store.
+    static RegistryStore& ForUser();
+    // Path of the current user's database file.
+    static std::string UserDatabasePath();
+
+    explicit RegistryStore(std::string databasePath);
+    ~RegistryStore();
+    RegistryStore(const RegistryStore&) = delete;
+    RegistryStore& operator=(const RegistryStore&) = delete;
+
+    const std::string& DatabasePath() const { return path_; }
+
+    // Keys are backslash-separated ("Software\\Orvane\\Tessellar 2.0"); leading,
+    // trailing and doubled backslashes are ignored. The empty key is the hive root.
+    bool CreateKey(Hive hive, const std::string& key);        // with all parents
+    bool KeyExists(Hive hive, const std::string& key);
+    bool DeleteKey(Hive hive, const std::string& key);        // with all subkeys
+    std::vector<std::string> SubKeys(Hive hive, const std::string& key);
+
+    std::optional<RegValue> GetValue(Hive hive, const std::string& key, const std::string& name);
+    std::vector<RegValue> Values(Hive hive, const std::string& key);
+    // Writers create the key with all parents. One transaction per call.
+    bool SetValue(Hive hive, const std::string& key, const RegValue& value);
+    bool SetString(Hive hive, const std::string& key, const std::string& name,
+                   const std::string& text);
+    bool SetDword(Hive hive, const std::string& key, const std::string& name,
+                  std::uint32_t number);
+    bool DeleteValue(Hive hive, const std::string& key, const std::string& name);
+
+    static std::optional<Hive> HiveFromName(const std::string& name); // "HKCU", "HKEY_CURRENT_USER", ...
+    static std::string HiveName(Hive hive);                            // "HKEY_CURRENT_USER"
+
+private:
+    bool Open();
+    std::string path_;
+    sqlite3* db_ = nullptr;
+};
+
+} // namespace platform
