@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Configures and builds the suite. Usage: scripts/build.sh [BUILD_DIR] [extra cmake args...]
+# KV_BUILD_TYPE (default RelWithDebInfo) picks the build type.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build}
+shift || true
+bash "$here/scripts/install-deps.sh"
+generator=()
+command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$here" -B "$build" "${generator[@]}" \
+    -DCMAKE_BUILD_TYPE="${KV_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
+else
+  cmake -S "$here" -B "$build" "$@" >/dev/null
+fi
+cmake --build "$build" --parallel "$(nproc)"

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the suite and starts its main job: the archive manager when a display is
+# available; without one, a short demonstration of the archive engine through `tva`.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${KV_BUILD_DIR:-$here/build}
+bash "$here/scripts/build.sh" "$build"
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$build/manager/keepvault" ]; then
+  exec "$build/manager/keepvault" "$@"
+fi
+
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display is available, so Tessellar's window cannot open."
+else
+  echo "The Tessellar window is not part of this build yet."
+fi
+echo "Here is the archive engine at work through its command line, tva:"
+echo
+
+tva="$build/tools/tva/tva"
+demo=$(mktemp -d "${TMPDIR:-/tmp}/tessellar-demo-XXXXXX")
+mkdir -p "$demo/My Documents/letters"
+printf 'Dear reader,\nthis file was kept in an enciphered archive.\n' >"$demo/My Documents/letters/hello.txt"
+printf 'Shopping: bread, cheese, olives\n' >"$demo/My Documents/notes.txt"
+head -c 300000 /dev/urandom >"$demo/My Documents/photo.raw"
+export TVA_PASSWORD="demo password"
+
+run() { echo "\$ tva $*"; "$tva" "$@"; echo; }
+run create --comment "Tessellar demo archive" "$demo/demo.tva"
+run add --recursive "$demo/demo.tva" "$demo/My Documents/"
+run list "$demo/demo.tva"
+run extract -o "$demo/extracted" "$demo/demo.tva"
+run test "$demo/demo.tva"
+
+if diff -r "$demo/My Documents" "$demo/extracted/My Documents" >/dev/null; then
+  echo "Extracted files are identical to the originals."
+else
+  echo "Extracted files differ from the originals!" >&2
+  exit 1
+fi
+echo "The archive is $demo/demo.tva (password: \"$TVA_PASSWORD\")."
+echo "The files went to $demo/extracted/"
