@@ -5,11 +5,11 @@ namespace platform {
 
 class TempNames {
 public:
-    // The first folder + "/" + prefix + number + extension (number from 0 upward) that
-    // no file has. When create is true the file is created empty (exclusively, so two
-    // processes never get the same name); empty text when that fails.
+    // The first folder + "/" + prefix + number + extension (number from first upward)
+    // that no file has. When create is true the file is created empty (exclusively, so
+    // two processes never get the same name); empty text when that fails.
     static std::string Unique(const std::string& folder, const std::string& prefix,
-                              const std::string& extension, bool create);
+                              const std::string& extension, bool create, unsigned first = 0);
 };
 
 } // namespace platform

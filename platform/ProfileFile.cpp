@@ -1,0 +1,364 @@
+#include "ProfileFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kMaxValueChars = 255; // what fits a 256-character buffer
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return fd_; }
+    int Release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+// Whole file; nullopt when it cannot be read.
+std::optional<std::string> Slurp(const std::string& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode))
+        return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string Trim(const std::string& text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// Cut after 255 characters, never inside a UTF-8 sequence.
+std::string CutValue(std::string value) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(value[i]);
+        if ((byte & 0xC0u) != 0x80u) {
+            if (chars == kMaxValueChars) {
+                value.resize(i);
+                break;
+            }
+            ++chars;
+        }
+    }
+    return value;
+}
+
+// One line of the file: where it starts, its text without line end, and how it is parsed.
+struct Line {
+    enum class Kind { Other, Section, Key };
+    std::size_t begin = 0;  // offset of the first byte
+    std::size_t length = 0; // bytes of text, without CR/LF
+    std::size_t end = 0;    // offset after the line end
+    Kind kind = Kind::Other;
+    std::string name;  // section or key, trimmed
+    std::string value; // raw value, trimmed (keys only)
+};
+
+std::vector<Line> Parse(const std::string& bytes) {
+    std::vector<Line> lines;
+    std::size_t pos = 0;
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        pos = 3;
+    while (pos < bytes.size()) {
+        Line line;
+        line.begin = pos;
+        std::size_t newline = bytes.find('\n', pos);
+        std::size_t stop = newline == std::string::npos ? bytes.size() : newline;
+        line.end = newline == std::string::npos ? bytes.size() : newline + 1;
+        std::size_t textEnd = stop;
+        if (textEnd > pos && bytes[textEnd - 1] == '\r')
+            --textEnd;
+        line.length = textEnd - pos;
+        std::string text = bytes.substr(pos, line.length);
+        // Text after a NUL is junk to a C-string reader; never let it reach a name or value.
+        std::size_t nul = text.find('\0');
+        if (nul != std::string::npos)
+            text.resize(nul);
+        std::string trimmed = Trim(text);
+        if (!trimmed.empty() && trimmed.front() == '[') {
+            line.kind = Line::Kind::Section;
+            std::size_t close = trimmed.find(']');
+            line.name =
+                Trim(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+        } else if (!trimmed.empty() && trimmed.front() != ';') {
+            std::size_t equals = trimmed.find('=');
+            if (equals != std::string::npos) {
+                line.kind = Line::Kind::Key;
+                line.name = Trim(trimmed.substr(0, equals));
+                line.value = Trim(trimmed.substr(equals + 1));
+            }
+        }
+        pos = line.end;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::string Unquote(const std::string& value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+// Texts that would change the file's structure when written into it.
+bool SafeText(const std::string& text, const char* alsoRefused) {
+    for (char c : text) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            return false;
+        for (const char* p = alsoRefused; *p; ++p) {
+            if (c == *p)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The file the name finally points at, so that writing keeps a symbolic link intact.
+std::string ResolveTarget(const std::string& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* real = ::realpath(file.c_str(), nullptr);
+        if (real) {
+            std::string target(real);
+            std::free(real);
+            return target;
+        }
+    }
+    return file;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Temporary file beside the target, then rename: readers see the old or the new file.
+// A new file gets the usual 0666 less the umask, an existing one keeps its mode.
+bool ReplaceAtomically(const std::string& file, const std::string& bytes,
+                       std::optional<mode_t> keepMode) {
+    std::string temp;
+    int raw = -1;
+    for (unsigned attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+        temp = file + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (raw < 0 && errno != EEXIST)
+            return false;
+    }
+    Fd fd(raw);
+    if (fd.Get() < 0)
+        return false;
+    bool ok = (!keepMode || ::fchmod(fd.Get(), *keepMode) == 0) && WriteAll(fd.Get(), bytes) &&
+              ::fsync(fd.Get()) == 0;
+    ok = ::close(fd.Release()) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), file.c_str()) == 0)
+        return true;
+    ::unlink(temp.c_str());
+    return false;
+}
+
+} // namespace
+
+std::string ProfileFile::Read(const std::string& file, const std::string& section,
+                              const std::string& key, const std::string& defaultValue) {
+    const std::string wantedSection = Trim(section);
+    const std::string wantedKey = Trim(key);
+    const std::string fallback = CutValue(defaultValue);
+    if (wantedSection.empty() || wantedKey.empty())
+        return fallback;
+    std::optional<std::string> bytes = Slurp(file);
+    if (!bytes)
+        return fallback;
+    bool inSection = false;
+    for (const Line& line : Parse(*bytes)) {
+        if (line.kind == Line::Kind::Section)
+            inSection = SameName(line.name, wantedSection);
+        else if (inSection && line.kind == Line::Kind::Key && SameName(line.name, wantedKey))
+            return CutValue(Unquote(line.value));
+    }
+    return fallback;
+}
+
+bool ProfileFile::Write(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& value) {
+    const std::string name = Trim(section);
+    const std::string keyName = Trim(key);
+    if (file.empty() || name.empty() || keyName.empty() || !SafeText(name, "]") ||
+        !SafeText(keyName, "=") || keyName.front() == ';' || keyName.front() == '[' ||
+        !SafeText(value, ""))
+        return false;
+    const std::string target = ResolveTarget(file);
+
+    std::string bytes;
+    std::optional<mode_t> mode;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0)
+            return false;
+        std::optional<std::string> old = Slurp(target);
+        if (!old)
+            return false;
+        bytes = std::move(*old);
+        mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+
+    // Keep the file's own line ends; new files get CR LF.
+    std::string eol = "\r\n";
+    std::size_t firstNewline = bytes.find('\n');
+    if (firstNewline != std::string::npos && (firstNewline == 0 || bytes[firstNewline - 1] != '\r'))
+        eol = "\n";
+
+    const std::vector<Line> lines = Parse(bytes);
+    bool inSection = false;
+    std::optional<std::size_t> sectionLine; // first matching section header
+    std::optional<std::size_t> lastContent; // last non-blank line of that section
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        if (line.kind == Line::Kind::Section) {
+            if (inSection && sectionLine)
+                break; // only the first section of that name is extended
+            inSection = SameName(line.name, name);
+            if (inSection) {
+                sectionLine = i;
+                lastContent = i;
+            }
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (line.kind == Line::Kind::Key && SameName(line.name, keyName)) {
+            std::string replacement = line.name + "=" + value;
+            std::string updated = bytes;
+            updated.replace(line.begin, line.length, replacement);
+            return ReplaceAtomically(target, updated, mode);
+        }
+        if (!Trim(bytes.substr(line.begin, line.length)).empty())
+            lastContent = i;
+    }
+
+    std::string addition = keyName + "=" + value + eol;
+    std::string updated = bytes;
+    if (sectionLine) {
+        const Line& after = lines[*lastContent];
+        std::size_t insertAt = after.end;
+        if (bytes[after.end - 1] != '\n') // last line of the file, without a line end
+            addition = eol + addition;
+        updated.insert(insertAt, addition);
+    } else {
+        std::string prefix;
+        if (!updated.empty() && updated.back() != '\n')
+            prefix = eol;
+        updated += prefix + "[" + name + "]" + eol + addition;
+    }
+    return ReplaceAtomically(target, updated, mode);
+}
+
+std::vector<std::string> ProfileFile::Keys(const std::string& file, const std::string& section) {
+    std::vector<std::string> keys;
+    const std::string wanted = Trim(section);
+    std::optional<std::string> bytes = Slurp(file);
+    if (!bytes || wanted.empty())
+        return keys;
+    bool inSection = false;
+    for (const Line& line : Parse(*bytes)) {
+        if (line.kind == Line::Kind::Section) {
+            inSection = SameName(line.name, wanted);
+        } else if (inSection && line.kind == Line::Kind::Key && !line.name.empty()) {
+            bool seen = false;
+            for (const std::string& k : keys)
+                seen = seen || SameName(k, line.name);
+            if (!seen)
+                keys.push_back(line.name);
+        }
+    }
+    return keys;
+}
+
+std::vector<std::string> ProfileFile::Sections(const std::string& file) {
+    std::vector<std::string> sections;
+    std::optional<std::string> bytes = Slurp(file);
+    if (!bytes)
+        return sections;
+    for (const Line& line : Parse(*bytes)) {
+        if (line.kind != Line::Kind::Section || line.name.empty())
+            continue;
+        bool seen = false;
+        for (const std::string& s : sections)
+            seen = seen || SameName(s, line.name);
+        if (!seen)
+            sections.push_back(line.name);
+    }
+    return sections;
+}
+
+} // namespace platform
