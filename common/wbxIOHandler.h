@@ -23,8 +23,9 @@ public:
     bool FileExist(const std::string& path) const;
     std::string Diriz(const std::string& path) const;
 
-    // The archive manager's form: folder names in folders, file paths returned; both
-    // sorted. result is the number of files found, or -1 when the folder cannot be read.
+    // The archive manager's form: the paths of the folders found in folders, file paths
+    // returned; both sorted. result is the number of files found, or -1 when the folder
+    // cannot be read. Links to folders already listed are not entered again.
     std::vector<std::string> GetAllFiles(const std::string& folder, bool includeSubfolders,
                                          const std::string& pattern,
                                          std::vector<std::string>& folders,
