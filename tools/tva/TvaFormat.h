@@ -1,0 +1,21 @@
+#pragma once
+// Texts of tva's listings: dates, sizes, attributes and column alignment.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TvaFormat {
+public:
+    // A stored date (days since 1899-12-30, local time) as "YYYY-MM-DD" + separator +
+    // "HH:MM:SS".
+    static std::string Date(double date, char separator);
+    // 1234567 -> "1,234,567".
+    static std::string GroupDigits(std::int64_t value);
+    // Attribute bits as letters: R read-only, H hidden, S system, A archive.
+    static std::string AttributeLetters(std::int32_t attributes);
+    // Characters of a UTF-8 text, for alignment.
+    static std::size_t Columns(const std::string& text);
+    // Rows of cells as an aligned table; rightAligned marks columns aligned right.
+    static std::string Table(const std::vector<std::vector<std::string>>& rows,
+                             const std::vector<bool>& rightAligned);
+};

@@ -1,0 +1,220 @@
+// tva add and tva extract.
+#include "ArchivePaths.h"
+#include "TvaCommands.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Has(std::int32_t result, std::int32_t bit) {
+    return (result & bit) != 0;
+}
+
+// The files of a folder sorted by name, then (recursive) each sub-folder's the same way.
+// Linked folders are not entered, so a link loop cannot run forever.
+void CollectFiles(const fs::path& folder, bool recursive, std::vector<std::string>& files,
+                  bool& unreadable) {
+    std::error_code ec;
+    std::vector<fs::path> here;
+    std::vector<fs::path> subfolders;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code sec;
+        const fs::file_status own = it->symlink_status(sec);
+        if (fs::is_directory(own)) {
+            subfolders.push_back(it->path());
+        } else if (fs::is_regular_file(it->status(sec))) {
+            here.push_back(it->path());
+        }
+    }
+    if (ec) {
+        unreadable = true;
+    }
+    std::sort(here.begin(), here.end());
+    std::sort(subfolders.begin(), subfolders.end());
+    for (const fs::path& p : here) {
+        files.push_back(p.string());
+    }
+    if (recursive) {
+        for (const fs::path& p : subfolders) {
+            CollectFiles(p, true, files, unreadable);
+        }
+    }
+}
+
+std::string Absolute(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec);
+    if (ec) {
+        p = path;
+    }
+    return p.lexically_normal().string();
+}
+
+} // namespace
+
+bool TvaCommands::AddOne(const std::string& file, const std::string& storedPath, bool& present) {
+    present = false;
+    const std::string name = fs::path(file).filename().string();
+    if (name.find('\\') != std::string::npos) {
+        // "\" separates stored folders: such a name would come back as a sub-folder.
+        console_.Fail("cannot add '" + file + "': its name contains '\\'");
+        return false;
+    }
+    console_.TakeFatalCount();
+    const std::int32_t result = engine_.AddFile(file, storedPath, args_.replace);
+    if (Has(result, latch::AlreadyPresent)) {
+        present = true;
+        console_.Fail("'" + ArchivePaths::JoinEntry(storedPath, name) +
+                      "' is already in the archive; skipped (use --replace)");
+        return false;
+    }
+    if (Has(result, latch::Success)) {
+        return true;
+    }
+    if (console_.TakeFatalCount() == 0) {
+        console_.Fail("cannot add '" + file + "'");
+    }
+    return false;
+}
+
+int TvaCommands::Add() {
+    const int status = OpenArchive();
+    if (status != tva::ExitOk) {
+        return status;
+    }
+    struct stat self {};
+    const bool selfKnown = stat(archive_.c_str(), &self) == 0;
+    bool failed = false;
+    for (std::size_t i = 1; i < args_.operands.size(); ++i) {
+        const std::string operand = Absolute(args_.operands[i]);
+        std::vector<std::pair<std::string, std::string>> work; // host file, stored path
+        std::error_code ec;
+        if (fs::is_directory(operand, ec)) {
+            std::string base = operand;
+            if (base.back() != '/') {
+                base += '/';
+            }
+            std::vector<std::string> files;
+            bool unreadable = false;
+            CollectFiles(operand, args_.recursive, files, unreadable);
+            if (unreadable) {
+                console_.Fail("cannot read every folder of '" + args_.operands[i] + "'");
+                failed = true;
+            }
+            if (files.empty()) {
+                std::printf("Folder(s) was empty.\n");
+            }
+            for (const std::string& f : files) {
+                work.emplace_back(f, ArchivePaths::ArchivePathOf(f, base));
+            }
+        } else if (fs::is_regular_file(operand, ec)) {
+            work.emplace_back(operand, ArchivePaths::ArchivePathOf(operand, ""));
+        } else {
+            console_.Fail("cannot find the file or folder '" + args_.operands[i] + "'");
+            failed = true;
+            continue;
+        }
+        for (const auto& [file, storedPath] : work) {
+            if (TvaConsole::Interrupted()) {
+                return Cancelled();
+            }
+            struct stat st {};
+            if (selfKnown && stat(file.c_str(), &st) == 0 && st.st_dev == self.st_dev &&
+                st.st_ino == self.st_ino) {
+                // The archive would grow while it is being copied into itself.
+                console_.Fail("skipped '" + file + "': it is the archive itself");
+                continue;
+            }
+            bool present = false;
+            if (!AddOne(file, storedPath, present)) {
+                failed = true;
+            }
+        }
+    }
+    if (TvaConsole::Interrupted()) {
+        return Cancelled();
+    }
+    return failed ? tva::ExitFailure : tva::ExitOk;
+}
+
+int TvaCommands::Extract() {
+    const int status = OpenArchive();
+    if (status != tva::ExitOk) {
+        return status;
+    }
+    bool failed = false;
+    const auto files = engine_.Files();
+    std::vector<LEArchive::Record> chosen;
+    if (args_.operands.size() == 1) {
+        chosen.assign(files->begin(), files->end());
+    } else {
+        std::set<const LEAFile*> seen;
+        for (std::size_t i = 1; i < args_.operands.size(); ++i) {
+            const EntryName e = ArchivePaths::ParseEntryName(args_.operands[i]);
+            const LEArchive::Record r = e.ok ? files->Find(e.name, e.path) : nullptr;
+            if (!r) {
+                console_.Fail("no entry '" + args_.operands[i] + "' in the archive");
+                failed = true;
+            } else if (seen.insert(r.get()).second) {
+                chosen.push_back(r);
+            }
+        }
+    }
+    const std::string destination = Absolute(*args_.output);
+    std::error_code ec;
+    fs::create_directories(destination, ec);
+    if (!fs::is_directory(destination, ec)) {
+        console_.Fail("cannot make the folder '" + *args_.output + "'");
+        return tva::ExitFailure;
+    }
+    for (const LEArchive::Record& entry : chosen) {
+        if (TvaConsole::Interrupted()) {
+            return Cancelled();
+        }
+        const std::string shown = ArchivePaths::JoinEntry(entry->strPath, entry->strName);
+        const ExtractTarget target =
+            ArchivePaths::SafeExtractTarget(destination, entry->strPath, entry->strName);
+        if (!target.ok) {
+            console_.Fail("refused to extract '" + shown + "': " + target.reason);
+            failed = true;
+            continue;
+        }
+        fs::create_directories(target.folder, ec);
+        if (!fs::is_directory(target.folder, ec)) {
+            console_.Fail("cannot make the folder '" + target.folder + "'");
+            failed = true;
+            continue;
+        }
+        struct stat st {};
+        if (lstat(target.file.c_str(), &st) == 0) {
+            if (!args_.overwrite) {
+                console_.Fail("'" + target.file + "' exists; skipped (use --overwrite)");
+                failed = true;
+                continue;
+            }
+            if (S_ISDIR(st.st_mode)) {
+                console_.Fail("cannot extract '" + shown + "': '" + target.file + "' is a folder");
+                failed = true;
+                continue;
+            }
+        }
+        console_.TakeFatalCount();
+        const std::int32_t result = engine_.ExtractFile(*entry, target.file);
+        if (TvaConsole::Interrupted()) {
+            return Cancelled();
+        }
+        if (Has(result, latch::Failure)) {
+            if (console_.TakeFatalCount() == 0) {
+                console_.Fail("cannot extract '" + shown + "'");
+            }
+            failed = true;
+        }
+    }
+    return failed ? tva::ExitFailure : tva::ExitOk;
+}
