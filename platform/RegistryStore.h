@@ -3,7 +3,9 @@
 // suite and every process at once. Key and value names compare without regard to
 // case and keep the case they were written with; the default value has the empty name.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,10 +33,10 @@ enum class RegType : std::uint32_t {
 };
 
 struct RegValue {
-    std::string name;            // as written; empty for the default value
+    std::string name; // as written; empty for the default value
     RegType type = RegType::Sz;
-    std::string data;            // REG_SZ: UTF-8 text without terminating NUL;
-                                 // REG_DWORD: 4 little-endian bytes; others: raw bytes
+    std::string data; // REG_SZ: UTF-8 text without terminating NUL;
+                      // REG_DWORD: 4 little-endian bytes; others: raw bytes
     std::uint32_t AsDword() const;
 };
 
@@ -56,9 +58,9 @@ public:
 
     // Keys are backslash-separated ("Software\\Orvane\\Tessellar 2.0"); leading,
     // trailing and doubled backslashes are ignored. The empty key is the hive root.
-    bool CreateKey(Hive hive, const std::string& key);        // with all parents
+    bool CreateKey(Hive hive, const std::string& key); // with all parents
     bool KeyExists(Hive hive, const std::string& key);
-    bool DeleteKey(Hive hive, const std::string& key);        // with all subkeys
+    bool DeleteKey(Hive hive, const std::string& key); // with all subkeys
     std::vector<std::string> SubKeys(Hive hive, const std::string& key);
 
     std::optional<RegValue> GetValue(Hive hive, const std::string& key, const std::string& name);
@@ -67,17 +69,46 @@ public:
     bool SetValue(Hive hive, const std::string& key, const RegValue& value);
     bool SetString(Hive hive, const std::string& key, const std::string& name,
                    const std::string& text);
-    bool SetDword(Hive hive, const std::string& key, const std::string& name,
-                  std::uint32_t number);
+    bool SetDword(Hive hive, const std::string& key, const std::string& name, std::uint32_t number);
     bool DeleteValue(Hive hive, const std::string& key, const std::string& name);
+    // Deletes every value of the key (not its subkeys) in one transaction.
+    bool DeleteAllValues(Hive hive, const std::string& key);
 
-    static std::optional<Hive> HiveFromName(const std::string& name); // "HKCU", "HKEY_CURRENT_USER", ...
-    static std::string HiveName(Hive hive);                            // "HKEY_CURRENT_USER"
+    static std::optional<Hive>
+    HiveFromName(const std::string& name);  // "HKCU", "HKEY_CURRENT_USER", ...
+    static std::string HiveName(Hive hive); // "HKEY_CURRENT_USER"
+
+    // The key path as stored (the case each part was first written with, single
+    // backslashes); nullopt when the key does not exist.
+    std::optional<std::string> StoredKeyPath(Hive hive, const std::string& key);
+    // Opens the database (creating and seeding it when new); false when it cannot be
+    // read, with the reason in LastError().
+    bool Usable();
+    // Why the last failed call failed, for messages; empty after a success.
+    std::string LastError();
+    // How long a writer waits for another process's transaction (default 5000 ms).
+    void SetBusyTimeout(int milliseconds);
 
 private:
+    using KeyId = std::int64_t;
     bool Open();
+    void Close();
+    bool Exec(const char* sql);
+    std::optional<bool> SchemaExists();
+    bool CreateSchema();
+    bool Fail(const std::string& what);
+    void EndOpenTransaction();
+    bool Read(const std::function<bool()>& body);
+    bool Write(const std::function<bool()>& body);
+    std::optional<KeyId> FindKey(Hive hive, const std::string& key);
+    std::optional<KeyId> MakeKey(Hive hive, const std::string& key);
+    bool PutValue(KeyId key, const RegValue& value);
+
     std::string path_;
     sqlite3* db_ = nullptr;
+    std::recursive_mutex mutex_;
+    std::string lastError_;
+    int busyTimeoutMs_ = 5000;
 };
 
 } // namespace platform
