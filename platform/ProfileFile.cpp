@@ -261,7 +261,9 @@ bool ProfileFile::Write(const std::string& file, const std::string& section, con
     std::optional<mode_t> mode;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0)
+        // The owner's write bit is the read-only attribute, which even root respects.
+        if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 ||
+            ::access(target.c_str(), W_OK) != 0)
             return false;
         std::optional<std::string> old = Slurp(target);
         if (!old)
