@@ -153,8 +153,24 @@ std::string RegistryStore::LastError() {
 bool RegistryStore::Fail(const std::string& what) {
     std::string reason = what;
     if (db_ != nullptr) {
-        reason += ": ";
-        reason += sqlite3_errmsg(db_);
+        // The usual causes in words a user can act on; SQLite's text for the rest.
+        switch (sqlite3_errcode(db_) & 0xFF) {
+        case SQLITE_READONLY:
+            reason = "is read-only";
+            break;
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+            reason = "is damaged (not a readable registry database)";
+            break;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            reason = "is locked by another process";
+            break;
+        default:
+            reason += ": ";
+            reason += sqlite3_errmsg(db_);
+            break;
+        }
     }
     lastError_ = "the registry database " + path_ + " " + reason;
     return false;
