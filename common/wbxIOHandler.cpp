@@ -75,9 +75,10 @@ std::string wbxIOHandler::Diriz(const std::string& path) const {
 
 bool wbxIOHandler::MkCascadeDir(const std::string& path) const {
     try {
-        const std::string folder = Diriz(CleanString(path));
-        if (Blank(folder))
+        const std::string cleaned = CleanString(path);
+        if (Blank(cleaned))
             return false;
+        const std::string folder = Diriz(cleaned);
         if (DirExist(folder))
             return true;
         for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
