@@ -19,10 +19,10 @@ public:
                std::int32_t lngSegmentLength, std::int32_t lngSign, const std::string& key);
     Record Add(Record record, const std::string& key = {});
 
-    Record Item(std::size_t index) const;           // 1-based; null when out of range
-    Record Item(const std::string& key) const;      // null when no such key
+    Record Item(std::size_t index) const;      // 1-based; null when out of range
+    Record Item(const std::string& key) const; // null when no such key
     std::size_t Count() const { return records_.size(); }
-    bool Remove(std::size_t index);                 // 1-based
+    bool Remove(std::size_t index); // 1-based
     bool Remove(const std::string& key);
 
     // Iteration in order (the enumerator).
@@ -40,5 +40,10 @@ private:
     static std::string IndexKey(const std::string& name, const std::string& path);
     std::vector<Record> records_;
     std::unordered_map<std::string, Record> keys_;
-    std::unordered_multimap<std::string, LEAFile*> byNameAndPath_;
+    struct Indexed {
+        std::uint64_t order; // insertion order, which is collection order
+        Record record;
+    };
+    std::unordered_multimap<std::string, Indexed> byNameAndPath_;
+    std::uint64_t nextOrder_ = 0;
 };

@@ -60,26 +60,26 @@ public:
 
     // Properties.
     std::string Comment() const;
-    void SetComment(const std::string& comment);          // ignored while open
+    void SetComment(const std::string& comment); // ignored while open
     std::string Archive() const;
-    void SetArchive(const std::string& path);             // ignored while open
+    void SetArchive(const std::string& path); // ignored while open
     std::string Password() const;
-    void SetPassword(const std::string& password);        // ignored while open
+    void SetPassword(const std::string& password); // ignored while open
     std::shared_ptr<LEArchive> Files() const;
     void SetFiles(std::shared_ptr<LEArchive> files);
     bool UrgentCancel() const;
-    void SetUrgentCancel(bool value);                     // true also sets RequestCancel, CancelAllowed
+    void SetUrgentCancel(bool value); // true also sets RequestCancel, CancelAllowed
     bool RequestCancel() const;
-    void SetRequestCancel(bool value);                    // false also clears UrgentCancel
+    void SetRequestCancel(bool value); // false also clears UrgentCancel
     bool CancelAllowed() const;
     void SetCancelAllowed(bool value);
     std::int32_t ChunkSize() const;
-    void SetChunkSize(std::int32_t size);                 // checked: 512 <= size < 2048001, else 32768
+    void SetChunkSize(std::int32_t size); // checked: 512 <= size < 2048001, else 32768
     std::string WorkFolder() const;
     void SetWorkFolder(const std::string& folder);
     // Single-byte code page for names, paths and comments stored in archives.
     std::int32_t CodePage() const;
-    void SetCodePage(std::int32_t codePage);              // ignored while open
+    void SetCodePage(std::int32_t codePage); // ignored while open
 
     // Methods.
     bool DeleteArchive(bool confirm);
@@ -103,6 +103,9 @@ public:
     bool RenameArchive(const std::string& newPath, bool move);
 
     bool IsOpen() const;
+    // The engine's next temporary file name under the work-folder rule (created empty
+    // when asked; empty text and InvalidPath when that fails).
+    std::string WorkFileName(bool create);
 
 private:
     struct State;

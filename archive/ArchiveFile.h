@@ -1,0 +1,35 @@
+#pragma once
+// An owned file descriptor with positional reads and writes that never fail halfway
+// silently: ReadAt returns what it could read, WriteAt all or nothing reported.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class ArchiveFile {
+public:
+    enum class Mode { ReadOnly, ReadWrite, ReadWriteOrRead, CreateTruncate, CreateExclusive };
+
+    ArchiveFile() = default;
+    ~ArchiveFile();
+    ArchiveFile(const ArchiveFile&) = delete;
+    ArchiveFile& operator=(const ArchiveFile&) = delete;
+    ArchiveFile(ArchiveFile&& other) noexcept;
+    ArchiveFile& operator=(ArchiveFile&& other) noexcept;
+
+    bool Open(const std::string& path, Mode mode);
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+    bool Writable() const { return writable_; }
+    int Fd() const { return fd_; }
+
+    // Bytes read (fewer at end of file); -1 on error.
+    std::int64_t ReadAt(void* buffer, std::size_t size, std::int64_t offset) const;
+    bool ReadExact(void* buffer, std::size_t size, std::int64_t offset) const;
+    bool WriteAt(const void* buffer, std::size_t size, std::int64_t offset);
+    std::int64_t Size() const; // -1 on error
+    bool Truncate(std::int64_t length);
+
+private:
+    int fd_ = -1;
+    bool writable_ = false;
+};

@@ -1,0 +1,112 @@
+#include "DirectoryLoader.h"
+
+#include "LittleEndian.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr std::int64_t kFixedFields = 4 + 4 + 2 + 8 + 4;
+} // namespace
+
+DirectoryLoader::DirectoryLoader(const ArchiveFile& file, const ArchiveCipher& cipher,
+                                 const AnsiCodec& codec)
+    : file_(file), cipher_(cipher), codec_(codec), buffer_(kBufferSize) {}
+
+std::string DirectoryLoader::ListedName(const std::string& name, std::size_t pathLength) {
+    if (pathLength + name.size() <= 242) {
+        return name;
+    }
+    // Long names are listed shortened; the stored entry keeps its full name.
+    const std::size_t keep = pathLength >= 238 ? 0 : 238 - pathLength;
+    const std::size_t tail = std::min<std::size_t>(4, name.size());
+    return name.substr(0, std::min(keep, name.size() - tail)) + name.substr(name.size() - tail);
+}
+
+bool DirectoryLoader::Get(std::int64_t offset, void* out, std::size_t size) {
+    auto* dst = static_cast<unsigned char*>(out);
+    while (size > 0) {
+        if (offset >= bufferStart_ &&
+            offset < bufferStart_ + static_cast<std::int64_t>(bufferLength_)) {
+            const auto skip = static_cast<std::size_t>(offset - bufferStart_);
+            const std::size_t n = std::min(size, bufferLength_ - skip);
+            std::memcpy(dst, buffer_.data() + skip, n);
+            dst += n;
+            size -= n;
+            offset += static_cast<std::int64_t>(n);
+            continue;
+        }
+        const std::int64_t got = file_.ReadAt(buffer_.data(), buffer_.size(), offset);
+        if (got <= 0) {
+            bufferLength_ = 0;
+            return false;
+        }
+        bufferStart_ = offset;
+        bufferLength_ = static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool DirectoryLoader::Load(std::int64_t first, std::int64_t end, LEArchive& files) {
+    bufferLength_ = 0;
+    std::int64_t pos = first;
+    unsigned char field[8];
+    while (pos >= 0 && pos < end) {
+        const std::int64_t left = end - pos;
+        if (left < 4 || !Get(pos, field, 4)) {
+            return true; // an unfinished addition's first bytes
+        }
+        const std::int32_t pathLength = le::GetI32(field);
+        if (pathLength < 0 || pathLength >= MaxText) {
+            return false;
+        }
+        if (left < 8 + pathLength) {
+            return true;
+        }
+        std::string path(static_cast<std::size_t>(pathLength), '\0');
+        if (!Get(pos + 4, path.data(), path.size()) || !Get(pos + 4 + pathLength, field, 4)) {
+            return false;
+        }
+        const std::int32_t nameLength = le::GetI32(field);
+        if (nameLength == 0) {
+            return true; // the clean end, or an addition that had not completed
+        }
+        if (nameLength < 0 || nameLength >= MaxText) {
+            return false;
+        }
+        const std::int64_t headerLength = kFixedFields + pathLength + nameLength;
+        if (left < headerLength) {
+            return true;
+        }
+        std::string name(static_cast<std::size_t>(nameLength), '\0');
+        unsigned char fixed[14];
+        if (!Get(pos + 8 + pathLength, name.data(), name.size()) ||
+            !Get(pos + 8 + pathLength + nameLength, fixed, sizeof fixed)) {
+            return false;
+        }
+        const std::int16_t attributes = le::GetI16(fixed);
+        const double modified = le::GetF64(fixed + 2);
+        const std::int32_t dataLength = le::GetI32(fixed + 10);
+        if (dataLength < 0) {
+            return false;
+        }
+        cipher_.Run(path);
+        cipher_.Run(name);
+        name = ListedName(name, static_cast<std::size_t>(pathLength));
+        const std::int64_t dataStart = pos + headerLength;
+        auto record = std::make_shared<LEAFile>();
+        record->strName = codec_.Decode(name);
+        record->strPath = codec_.Decode(path);
+        record->lngSize = dataLength;
+        record->datLastModify = modified;
+        record->intAttributes = attributes;
+        record->lngSegmentStart = dataStart + 1;
+        record->lngSegmentLength = dataLength;
+        record->lngSign = 0;
+        record->lngEntryStart = pos + 1;
+        files.Add(std::move(record));
+        pos = dataStart + dataLength;
+    }
+    return true;
+}

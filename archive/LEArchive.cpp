@@ -1,0 +1,164 @@
+#include "LEArchive.h"
+
+#include <algorithm>
+
+namespace {
+
+// Folds one UTF-8 sequence of an upper-case letter of ASCII, Latin-1 or the
+// Windows-1252 extras to its lower-case form.
+void FoldInto(std::string& out, const std::string& s, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 >= 'A' && b0 <= 'Z') {
+        out += static_cast<char>(b0 + 32);
+        ++i;
+        return;
+    }
+    if (i + 1 < s.size()) {
+        const auto b1 = static_cast<unsigned char>(s[i + 1]);
+        if (b0 == 0xC3 && b1 >= 0x80 && b1 <= 0x9E && b1 != 0x97) {
+            out += static_cast<char>(0xC3);
+            out += static_cast<char>(b1 + 0x20);
+            i += 2;
+            return;
+        }
+        if (b0 == 0xC5 && (b1 == 0xA0 || b1 == 0x92 || b1 == 0xBD)) {
+            out += static_cast<char>(0xC5);
+            out += static_cast<char>(b1 + 1);
+            i += 2;
+            return;
+        }
+        if (b0 == 0xC5 && b1 == 0xB8) { // Y with diaeresis
+            out += "\xC3\xBF";
+            i += 2;
+            return;
+        }
+    }
+    out += s[i];
+    ++i;
+}
+
+} // namespace
+
+std::string LEArchive::Fold(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        FoldInto(out, text, i);
+    }
+    return out;
+}
+
+std::string LEArchive::IndexKey(const std::string& name, const std::string& path) {
+    std::string key = Fold(path);
+    key += '\0';
+    key += Fold(name);
+    return key;
+}
+
+LEArchive::Record LEArchive::Add(const std::string& strName, const std::string& strPath,
+                                 std::int32_t lngSize, double datLastModify,
+                                 std::int16_t intAttributes, std::int64_t lngSegmentStart,
+                                 std::int32_t lngSegmentLength, std::int32_t lngSign,
+                                 const std::string& key) {
+    auto record = std::make_shared<LEAFile>();
+    record->strName = strName;
+    record->strPath = strPath;
+    record->lngSize = lngSize;
+    record->datLastModify = datLastModify;
+    record->intAttributes = intAttributes;
+    record->lngSegmentStart = lngSegmentStart;
+    record->lngSegmentLength = lngSegmentLength;
+    record->lngSign = lngSign;
+    return Add(std::move(record), key);
+}
+
+LEArchive::Record LEArchive::Add(Record record, const std::string& key) {
+    if (!record) {
+        return nullptr;
+    }
+    if (!key.empty()) {
+        if (keys_.count(key) != 0) {
+            return nullptr; // keys are unique
+        }
+        keys_.emplace(key, record);
+    }
+    records_.push_back(record);
+    byNameAndPath_.emplace(IndexKey(record->strName, record->strPath),
+                           Indexed{nextOrder_++, record});
+    return record;
+}
+
+LEArchive::Record LEArchive::Item(std::size_t index) const {
+    if (index < 1 || index > records_.size()) {
+        return nullptr;
+    }
+    return records_[index - 1];
+}
+
+LEArchive::Record LEArchive::Item(const std::string& key) const {
+    const auto it = keys_.find(key);
+    return it == keys_.end() ? nullptr : it->second;
+}
+
+bool LEArchive::Remove(std::size_t index) {
+    if (index < 1 || index > records_.size()) {
+        return false;
+    }
+    const Record record = records_[index - 1];
+    records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(index - 1));
+    for (auto it = keys_.begin(); it != keys_.end(); ++it) {
+        if (it->second == record) {
+            keys_.erase(it);
+            break;
+        }
+    }
+    const auto [first, last] =
+        byNameAndPath_.equal_range(IndexKey(record->strName, record->strPath));
+    for (auto it = first; it != last; ++it) {
+        if (it->second.record == record) {
+            byNameAndPath_.erase(it);
+            return true;
+        }
+    }
+    // The host renamed the record after adding it: look through the whole index.
+    for (auto it = byNameAndPath_.begin(); it != byNameAndPath_.end(); ++it) {
+        if (it->second.record == record) {
+            byNameAndPath_.erase(it);
+            break;
+        }
+    }
+    return true;
+}
+
+bool LEArchive::Remove(const std::string& key) {
+    const auto it = keys_.find(key);
+    if (it == keys_.end()) {
+        return false;
+    }
+    const auto pos = std::find(records_.begin(), records_.end(), it->second);
+    if (pos == records_.end()) {
+        keys_.erase(it);
+        return false;
+    }
+    return Remove(static_cast<std::size_t>(pos - records_.begin()) + 1);
+}
+
+LEArchive::Record LEArchive::Find(const std::string& name, const std::string& path,
+                                  std::int64_t size) const {
+    const std::string key = IndexKey(name, path);
+    const auto [first, last] = byNameAndPath_.equal_range(key);
+    // Several candidates are rare (duplicates); the first in collection order wins.
+    const Indexed* best = nullptr;
+    for (auto it = first; it != last; ++it) {
+        const LEAFile& f = *it->second.record;
+        // The host may have changed a record after adding it: verify the candidate.
+        if ((size >= 0 && f.lngSize != size) || IndexKey(f.strName, f.strPath) != key) {
+            continue;
+        }
+        if (!best || it->second.order < best->order) {
+            best = &it->second;
+        }
+    }
+    return best ? best->record : nullptr;
+}

@@ -1,0 +1,234 @@
+// Engine lifecycle: properties, create, open, close, format probe.
+#include "LatchServ.h"
+
+#include "ArchiveHeader.h"
+#include "LatchServState.h"
+
+using latch_detail::EndsWithExe;
+
+LatchServ::LatchServ() : s_(std::make_unique<State>()) {}
+
+LatchServ::LatchServ(LatchServListener* listener) : LatchServ() {
+    s_->listener = listener;
+}
+
+LatchServ::~LatchServ() {
+    // No events here: the listener may already be gone.
+    s_->CloseFile();
+}
+
+void LatchServ::SetListener(LatchServListener* listener) {
+    s_->listener = listener;
+}
+
+std::string LatchServ::Comment() const {
+    return s_->comment;
+}
+void LatchServ::SetComment(const std::string& comment) {
+    if (!IsOpen()) {
+        s_->comment = comment;
+    }
+}
+std::string LatchServ::Archive() const {
+    return s_->archive;
+}
+void LatchServ::SetArchive(const std::string& path) {
+    if (!IsOpen()) {
+        s_->archive = path;
+    }
+}
+std::string LatchServ::Password() const {
+    return s_->password;
+}
+void LatchServ::SetPassword(const std::string& password) {
+    if (!IsOpen()) {
+        s_->password = password;
+    }
+}
+std::shared_ptr<LEArchive> LatchServ::Files() const {
+    return s_->files;
+}
+void LatchServ::SetFiles(std::shared_ptr<LEArchive> files) {
+    s_->files = std::move(files);
+}
+bool LatchServ::UrgentCancel() const {
+    return s_->urgentCancel;
+}
+void LatchServ::SetUrgentCancel(bool value) {
+    s_->urgentCancel = value;
+    if (value) {
+        s_->requestCancel = true;
+        s_->cancelAllowed = true;
+    }
+}
+bool LatchServ::RequestCancel() const {
+    return s_->requestCancel;
+}
+void LatchServ::SetRequestCancel(bool value) {
+    s_->requestCancel = value;
+    if (!value) {
+        s_->urgentCancel = false;
+    }
+}
+bool LatchServ::CancelAllowed() const {
+    return s_->cancelAllowed;
+}
+void LatchServ::SetCancelAllowed(bool value) {
+    s_->cancelAllowed = value;
+}
+std::int32_t LatchServ::ChunkSize() const {
+    return s_->chunkSize;
+}
+void LatchServ::SetChunkSize(std::int32_t size) {
+    // An open archive keeps the chunk size of its header: any other value would
+    // decipher its data wrongly.
+    if (!IsOpen()) {
+        s_->chunkSize = ArchiveHeader::CheckChunk(size);
+    }
+}
+std::string LatchServ::WorkFolder() const {
+    return s_->workFolder;
+}
+void LatchServ::SetWorkFolder(const std::string& folder) {
+    s_->workFolder = folder;
+}
+std::int32_t LatchServ::CodePage() const {
+    return s_->codePage;
+}
+void LatchServ::SetCodePage(std::int32_t codePage) {
+    if (!IsOpen() && AnsiCodec::Supported(codePage)) {
+        s_->codePage = codePage;
+    }
+}
+
+bool LatchServ::IsOpen() const {
+    return s_->IsOpen();
+}
+
+std::string LatchServ::WorkFileName(bool create) {
+    return s_->TempName(create);
+}
+
+std::string LatchServ::GetShortPath(const std::string& path) {
+    // Host paths have no short form and no 242-character limit: a path is usable as
+    // it is, and shortening its file name would write a different file.
+    return path;
+}
+
+std::int32_t LatchServ::CloseArchive() {
+    s_->RaiseError(latch::EvClose, "Closing archive...");
+    std::int32_t result = 18;
+    if (s_->IsOpen()) {
+        s_->CloseFile();
+        result = 17;
+    }
+    s_->RaiseError(latch::EvClose, "");
+    return result;
+}
+
+std::int32_t LatchServ::CreateArchive() {
+    State& s = *s_;
+    if (s.archive.empty() || s.password.empty() || s.IsOpen()) {
+        return 34;
+    }
+    const std::string stream = AnsiCodec::Utf16LowBytes(s.password);
+    if (stream.size() > 256) {
+        return 38;
+    }
+    s.codec = AnsiCodec(s.codePage);
+    const auto comment = s.codec.Encode(s.comment);
+    if (!comment) {
+        return 34; // the comment has a character this code page cannot store
+    }
+    const KeyTable key = KeyTable::Make();
+    ArchiveHeader header;
+    header.chunkSize = s.chunkSize;
+    header.comment = comment->substr(0, ArchiveHeader::CommentField);
+    header.checksum = key.Checksum();
+    header.maskedTable = KeyTable::Mask(key.bytes(), stream);
+    header.passwordLength = static_cast<std::int32_t>(stream.size());
+    std::string bytes = header.Serialize();
+    if (EndsWithExe(s.archive)) {
+        // An archive made as a program file starts at offset 0; its trailer says so.
+        bytes.append(4, '\0');
+    }
+    {
+        ArchiveFile created;
+        if (!created.Open(s.archive, ArchiveFile::Mode::CreateTruncate) ||
+            !created.WriteAt(bytes.data(), bytes.size(), 0)) {
+            return 34;
+        }
+    }
+    if (!s.OpenFile()) {
+        return 34;
+    }
+    s.files = std::make_shared<LEArchive>();
+    CloseArchive();
+    return 33;
+}
+
+std::int32_t LatchServ::OpenArchive() {
+    State& s = *s_;
+    if (s.archive.empty() || s.password.empty() || s.IsOpen()) {
+        return 10;
+    }
+    const std::string stream = AnsiCodec::Utf16LowBytes(s.password);
+    if (stream.size() > 256) {
+        return 14;
+    }
+    s.comment.clear();
+    s.checksum = 0;
+    s.RaiseError(latch::EvOpen, "Opening archive...");
+    std::int32_t result = 10;
+    const std::int32_t chunkBefore = s.chunkSize;
+    if (s.OpenFile()) {
+        std::string bytes(ArchiveHeader::Size, '\0');
+        const std::int64_t got = s.file.ReadAt(bytes.data(), bytes.size(), s.base);
+        bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+        ArchiveHeader header;
+        s.codec = AnsiCodec(s.codePage);
+        if (!ArchiveHeader::Parse(bytes, header)) {
+            result = 266;
+        } else {
+            s.chunkSize = header.chunkSize;
+            s.comment = s.codec.Decode(header.comment);
+            s.checksum = header.checksum;
+            if (!KeyTable::TestPassword(header.maskedTable, header.checksum, header.passwordLength,
+                                        stream)) {
+                result = 14;
+            } else {
+                s.cipher = ArchiveCipher(KeyTable::Mask(header.maskedTable, stream), s.chunkSize);
+                result = s.LoadDirectory(true) == 1 ? 9 : 10;
+            }
+        }
+    }
+    if (result == 9) {
+        s.RaiseError(latch::EvOpen, "");
+        return result;
+    }
+    s.chunkSize = chunkBefore;
+    CloseArchive();
+    s.RaiseError(latch::EvOpen, "Error during archive opening.");
+    s.RaiseError(latch::EvOpen, "");
+    return result;
+}
+
+std::int32_t LatchServ::GetFormat() {
+    State& s = *s_;
+    if (s.IsOpen()) {
+        return 1;
+    }
+    if (s.archive.empty()) {
+        return 2;
+    }
+    State probe;
+    probe.archive = s.archive;
+    if (!probe.OpenFile()) {
+        return 2;
+    }
+    std::string magic(4, '\0');
+    const bool ok =
+        probe.file.ReadExact(magic.data(), 4, probe.base) && ArchiveHeader::HasMagic(magic);
+    probe.file.Close();
+    return ok ? 1 : 2;
+}

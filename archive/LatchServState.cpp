@@ -1,0 +1,237 @@
+#include "LatchServState.h"
+
+#include "ArchiveHeader.h"
+#include "DirectoryLoader.h"
+#include "LittleEndian.h"
+
+#include "FileAttributes.h"
+#include "TempNames.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace latch_detail {
+
+std::int16_t RoundPercent(double value) {
+    return static_cast<std::int16_t>(std::nearbyint(value)); // ties to even
+}
+
+std::int16_t Percent(std::int64_t done, std::int64_t total) {
+    if (total <= 0) {
+        total = 1;
+    }
+    done = std::max<std::int64_t>(1, std::min(done, total));
+    return RoundPercent(100.0 / static_cast<double>(total) * static_cast<double>(done));
+}
+
+std::string HostFolderPart(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string HostFilePart(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(slash + 1);
+}
+
+bool EndsWithExe(const std::string& path) {
+    if (path.size() < 4) {
+        return false;
+    }
+    std::string tail = path.substr(path.size() - 4);
+    for (char& c : tail) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c + 32);
+        }
+    }
+    return tail == ".exe";
+}
+
+} // namespace latch_detail
+
+wbxIOHandler& LatchServ::State::Io() {
+    if (!io) {
+        io = std::make_unique<wbxIOHandler>();
+    }
+    return *io;
+}
+
+void LatchServ::State::RaiseInvalidPath(std::string path, std::string kind, std::int32_t code) {
+    if (listener) {
+        listener->InvalidPath(path, kind, code);
+    }
+}
+
+void LatchServ::State::RaiseProgress(std::int16_t percent, std::int32_t operation,
+                                     std::string text) {
+    if (listener) {
+        listener->Progress(percent, operation, text);
+    }
+}
+
+void LatchServ::State::RaiseComplete(std::int32_t operation) {
+    if (listener) {
+        listener->Complete(operation);
+    }
+}
+
+void LatchServ::State::RaiseError(std::int32_t operation, std::string message) {
+    if (listener) {
+        listener->Error(operation, message);
+    }
+}
+
+void LatchServ::State::RaiseFatal(std::int32_t operation, std::string message) {
+    if (listener) {
+        listener->FatalError(operation, message);
+    }
+}
+
+void LatchServ::State::RaiseAllowCancel(bool allowed) {
+    if (listener) {
+        listener->AllowCancel(allowed);
+    }
+}
+
+bool LatchServ::State::OpenFile() {
+    file.Close();
+    const std::int32_t attributes = platform::FileAttributes::Get(archive);
+    savedAttributes = static_cast<std::int16_t>(attributes < 0 ? 0 : attributes);
+    if (!file.Open(archive, ArchiveFile::Mode::ReadWriteOrRead)) {
+        return false;
+    }
+    base = 0;
+    embedded = latch_detail::EndsWithExe(archive);
+    if (embedded) {
+        const std::int64_t size = file.Size();
+        unsigned char trailer[4];
+        if (size >= 4 && file.ReadExact(trailer, 4, size - 4)) {
+            const std::int32_t value = le::GetI32(trailer);
+            base = value > 0 ? value : 0;
+        }
+    }
+    return true;
+}
+
+void LatchServ::State::CloseFile() {
+    if (!file.IsOpen()) {
+        return;
+    }
+    file.Close();
+    if (savedAttributes != 0) {
+        const std::int32_t now = platform::FileAttributes::Get(archive);
+        if (now >= 0 && now != savedAttributes) {
+            platform::FileAttributes::Set(archive, savedAttributes);
+        }
+    }
+}
+
+std::int64_t LatchServ::State::EntriesEnd() const {
+    const std::int64_t size = file.Size();
+    if (size < 0) {
+        return 0;
+    }
+    return embedded ? std::max<std::int64_t>(0, size - 4) : size;
+}
+
+bool LatchServ::State::ReadOnly() const {
+    return (savedAttributes & platform::FileAttributes::ReadOnly) != 0 || !file.Writable();
+}
+
+std::int32_t LatchServ::State::LoadDirectory(bool events) {
+    if (events) {
+        RaiseAllowCancel(false);
+        RaiseError(latch::EvArchive, "Refreshing Archive...");
+    }
+    files = std::make_shared<LEArchive>();
+    bool complete = false;
+    if (file.IsOpen()) {
+        DirectoryLoader loader(file, cipher, codec);
+        complete = loader.Load(FirstEntry(), EntriesEnd(), *files);
+    }
+    if (events) {
+        RaiseError(latch::EvArchive, "");
+        if (!complete) {
+            RaiseFatal(latch::EvArchive, "Fatal Error: Archive was corrupted, data lost possible.");
+        }
+        RaiseAllowCancel(true);
+    }
+    return complete ? 1 : 2;
+}
+
+std::string LatchServ::State::TempName(bool create, const std::string& near) {
+    wbxIOHandler& h = Io();
+    std::string folder = workFolder.empty() ? std::string() : h.Diriz(workFolder);
+    if (!folder.empty()) {
+        h.MkCascadeDir(folder);
+    }
+    if (folder.empty() || !h.DirExist(folder)) {
+        folder = h.Diriz(h.GetTempDir());
+    }
+    if (!near.empty()) {
+        std::string nearFolder = latch_detail::HostFolderPart(near);
+        if (nearFolder.empty()) {
+            nearFolder = "./";
+        }
+        struct stat a {};
+        struct stat b {};
+        if (::stat(folder.c_str(), &a) != 0 ||
+            (::stat(nearFolder.c_str(), &b) == 0 && a.st_dev != b.st_dev)) {
+            folder = nearFolder;
+        }
+    }
+    std::string bare = folder;
+    while (bare.size() > 1 && bare.back() == '/') {
+        bare.pop_back();
+    }
+    std::string name = platform::TempNames::Unique(bare, "~work", ".bin", create);
+    if (name.empty() && create) {
+        RaiseInvalidPath(folder, "temp", 1024);
+    }
+    return name;
+}
+
+bool LatchServ::State::ReplaceArchive(const std::string& rebuilt) {
+    struct stat st {};
+    if (file.IsOpen() && ::fstat(file.Fd(), &st) == 0) {
+        ::chmod(rebuilt.c_str(), st.st_mode & 07777);
+    }
+    if (std::rename(rebuilt.c_str(), archive.c_str()) != 0) {
+        std::remove(rebuilt.c_str());
+        return false;
+    }
+    return OpenFile();
+}
+
+LatchServ::State::Range LatchServ::State::EntryRange(const LEAFile& entry) const {
+    Range r;
+    if (entry.lngEntryStart > 0) {
+        r.start = entry.lngEntryStart - 1;
+        r.length = entry.lngSegmentStart - entry.lngEntryStart + entry.lngSegmentLength;
+        return r;
+    }
+    // A record the host made itself: its stored lengths come from the encoded texts.
+    const auto name = codec.Encode(entry.strName);
+    const auto path = codec.Encode(entry.strPath);
+    const std::int64_t header =
+        22 + static_cast<std::int64_t>(name ? name->size() : entry.strName.size()) +
+        static_cast<std::int64_t>(path ? path->size() : entry.strPath.size());
+    r.start = entry.lngSegmentStart - 1 - header;
+    r.length = header + entry.lngSegmentLength;
+    return r;
+}
+
+std::string LatchServ::State::ShortHost(const std::string& path) {
+    return Io().TextSmaller(path, 30, "/");
+}
+
+std::string LatchServ::State::DisplayName(const LEAFile& entry) {
+    std::string full = entry.strPath;
+    if (!full.empty() && full.back() != '\\') {
+        full += '\\';
+    }
+    full += entry.strName;
+    return Io().TextSmaller(full, 30, "\\");
+}

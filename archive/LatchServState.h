@@ -1,0 +1,94 @@
+#pragma once
+// The engine's state and the helpers its operations share. Internal to the engine.
+#include "AnsiCodec.h"
+#include "ArchiveCipher.h"
+#include "ArchiveFile.h"
+#include "KeyTable.h"
+#include "LatchServ.h"
+
+#include "wbxIOHandler.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct LatchServ::State {
+    LatchServListener* listener = nullptr;
+
+    std::string comment;
+    std::string archive;
+    std::string password;
+    std::string workFolder;
+    std::int32_t chunkSize = 32768;
+    std::int32_t codePage = AnsiCodec::Windows1252;
+    std::shared_ptr<LEArchive> files = std::make_shared<LEArchive>();
+    bool requestCancel = false;
+    bool cancelAllowed = false;
+    bool urgentCancel = false;
+
+    // The open archive.
+    ArchiveFile file;
+    std::int64_t base = 0; // 0-based offset of the magic (the stub length)
+    bool embedded = false; // inside a program: a 4-byte trailer ends the file
+    std::int16_t savedAttributes = 0;
+    std::int32_t checksum = 0;
+    ArchiveCipher cipher;
+    AnsiCodec codec;
+
+    std::unique_ptr<wbxIOHandler> io;
+    wbxIOHandler& Io();
+
+    // Events; the listener is optional.
+    void RaiseInvalidPath(std::string path, std::string kind, std::int32_t code);
+    void RaiseProgress(std::int16_t percent, std::int32_t operation, std::string text);
+    void RaiseComplete(std::int32_t operation);
+    void RaiseError(std::int32_t operation, std::string message);
+    void RaiseFatal(std::int32_t operation, std::string message);
+    void RaiseAllowCancel(bool allowed);
+    bool Cancelled() const { return requestCancel && cancelAllowed; }
+
+    bool IsOpen() const { return file.IsOpen(); }
+    // Opens the archive file (read-write, else read-only), saves its attributes and
+    // finds the archive start. False leaves the engine closed.
+    bool OpenFile();
+    // Closes the file and puts the saved attributes back.
+    void CloseFile();
+    std::int64_t FirstEntry() const { return base + 404; }
+    // 0-based end of the entries: the trailer, or the end of the file.
+    std::int64_t EntriesEnd() const;
+    // Writes are refused on an archive that is read-only (by attribute or by handle).
+    bool ReadOnly() const;
+
+    // Directory loading; 1 complete, 2 corrupt.
+    std::int32_t LoadDirectory(bool events);
+
+    // Work-folder temporary name ("~work" + n + ".bin"); empty when it cannot be made.
+    // With near set, the name is moved to near's folder when the work folder lies on
+    // another file system, so that a rename into place cannot fail.
+    std::string TempName(bool create, const std::string& near = {});
+
+    // Replaces the open archive by a finished copy (atomic rename) and opens it.
+    bool ReplaceArchive(const std::string& rebuilt);
+
+    struct Range {
+        std::int64_t start = 0; // 0-based
+        std::int64_t length = 0;
+    };
+
+    // The stored start and length of an entry (header and data).
+    Range EntryRange(const LEAFile& entry) const;
+
+    // Texts for messages.
+    std::string ShortHost(const std::string& path);
+    std::string DisplayName(const LEAFile& entry);
+};
+
+namespace latch_detail {
+// round_half_even(100 / total * done), total 1 when 0, done within [1, total].
+std::int16_t Percent(std::int64_t done, std::int64_t total);
+std::int16_t RoundPercent(double value);
+// Host path parts ("/").
+std::string HostFolderPart(const std::string& path);
+std::string HostFilePart(const std::string& path);
+bool EndsWithExe(const std::string& path);
+} // namespace latch_detail

@@ -1,0 +1,186 @@
+// Operations on the archive file as a whole: comment, size figures, copy, move,
+// rename and delete.
+#include "LatchServ.h"
+
+#include "ArchiveHeader.h"
+#include "LatchServState.h"
+#include "LittleEndian.h"
+#include "RangeCopy.h"
+
+#include "FileAttributes.h"
+#include "TempNames.h"
+#include "VolumeSpace.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+using latch_detail::HostFilePart;
+using latch_detail::HostFolderPart;
+
+namespace {
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a == b) {
+        return true;
+    }
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+} // namespace
+
+std::string LatchServ::GetComment() {
+    State& s = *s_;
+    if (s.IsOpen() || s.archive.empty()) {
+        return s.comment;
+    }
+    State probe;
+    probe.archive = s.archive;
+    if (!probe.OpenFile()) {
+        return {};
+    }
+    unsigned char head[12];
+    if (!probe.file.ReadExact(head, sizeof head, probe.base) ||
+        !ArchiveHeader::HasMagic(std::string(reinterpret_cast<const char*>(head), 4))) {
+        return {};
+    }
+    const std::int32_t length = le::GetI32(head + 8);
+    if (length <= 0) {
+        return {};
+    }
+    std::string text(
+        std::min<std::size_t>(static_cast<std::size_t>(length), ArchiveHeader::CommentField), '\0');
+    const std::int64_t got = probe.file.ReadAt(text.data(), text.size(), probe.base + 12);
+    text.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+    return AnsiCodec(s.codePage).Decode(text);
+}
+
+bool LatchServ::ChangeComment(const std::string& newComment) {
+    State& s = *s_;
+    if (s.archive.empty() || s.password.empty() || !s.IsOpen() || s.ReadOnly()) {
+        return false;
+    }
+    const auto stored = s.codec.Encode(newComment);
+    if (!stored) {
+        return false;
+    }
+    const std::string text = stored->substr(0, ArchiveHeader::CommentField);
+    const std::string bytes = ArchiveHeader::CommentBytes(text);
+    if (!s.file.WriteAt(bytes.data(), bytes.size(), s.base + ArchiveHeader::CommentOffset)) {
+        return false;
+    }
+    s.comment = s.codec.Decode(text);
+    return s.LoadDirectory(true) == 1;
+}
+
+std::int64_t LatchServ::TotalFilesSize() const {
+    std::int64_t total = 0;
+    if (s_->files) {
+        for (const auto& f : *s_->files) {
+            total += f->lngSegmentLength;
+        }
+    }
+    return total;
+}
+
+ArchiveProperties LatchServ::Properties() {
+    State& s = *s_;
+    ArchiveProperties p;
+    p.strPath = s.archive;
+    if (s.IsOpen()) {
+        const std::int64_t size = s.file.Size();
+        // The archive's own bytes: without the program in front and the trailer.
+        p.lngSize = s.embedded ? std::max<std::int64_t>(0, size - s.base - 4) : size;
+    }
+    p.intAttributes = s.savedAttributes;
+    return p;
+}
+
+bool LatchServ::CopyArchive(const std::string& destinationPath) {
+    State& s = *s_;
+    const std::string target =
+        s.Io().Diriz(HostFolderPart(destinationPath)) + HostFilePart(s.archive);
+    bool copied = false;
+    if (!s.archive.empty() && !SameFile(target, s.archive)) {
+        ArchiveFile ownCopy;
+        const ArchiveFile* source = &s.file;
+        if (!s.IsOpen()) {
+            ownCopy.Open(s.archive, ArchiveFile::Mode::ReadOnly);
+            source = &ownCopy;
+        }
+        const std::int64_t size = source->IsOpen() ? source->Size() : -1;
+        std::string folder = HostFolderPart(target);
+        if (folder.empty()) {
+            folder = "./";
+        }
+        const std::int64_t freeBytes = platform::VolumeSpace::FreeBytes(folder);
+        if (size >= 0 && freeBytes >= 0 && size >= freeBytes) {
+            s.RaiseFatal(latch::EvFreeSpace, "No free space on the traget disk.");
+        } else if (size >= 0 && s.Io().DirExist(folder)) {
+            // Into a temporary name first: the target is replaced only by a whole copy.
+            std::string bare = folder;
+            while (bare.size() > 1 && bare.back() == '/') {
+                bare.pop_back();
+            }
+            const std::string temp = platform::TempNames::Unique(bare, ".~copy", ".part", true);
+            ArchiveFile out;
+            if (!temp.empty() && out.Open(temp, ArchiveFile::Mode::ReadWrite)) {
+                copied =
+                    RangeCopy::CopyPlain(*source, 0, out, 0, size) == RangeCopy::Outcome::Done &&
+                    out.Truncate(size);
+                out.Close();
+                copied = copied && std::rename(temp.c_str(), target.c_str()) == 0;
+            }
+            if (!copied && !temp.empty()) {
+                std::remove(temp.c_str());
+            }
+        }
+    }
+    s.RaiseError(latch::EvArchive, std::string("Archive was") + (copied ? " " : " not ") +
+                                       "copied to '" + target + "'.");
+    return copied;
+}
+
+bool LatchServ::RenameArchive(const std::string& newPath, bool move) {
+    State& s = *s_;
+    const bool wasOpen = s.IsOpen();
+    const std::string target =
+        move ? s.Io().Diriz(HostFolderPart(newPath)) + HostFilePart(s.archive) : newPath;
+    bool done = false;
+    if (!s.archive.empty() && !target.empty()) {
+        if (wasOpen) {
+            s.CloseFile();
+        }
+        done = SameFile(target, s.archive) || std::rename(s.archive.c_str(), target.c_str()) == 0;
+        if (done) {
+            s.archive = target;
+        }
+        if (wasOpen && !s.OpenFile()) {
+            done = false;
+        }
+    }
+    s.RaiseError(latch::EvArchive, std::string("Archive was") + (done ? " " : " not ") +
+                                       (move ? "moved" : "renamed") + " to '" + target + "'.");
+    return done;
+}
+
+bool LatchServ::DeleteArchive(bool confirm) {
+    State& s = *s_;
+    bool deleted = false;
+    if (confirm && s.IsOpen()) {
+        CloseArchive();
+        if (!s.IsOpen()) {
+            platform::FileAttributes::Set(s.archive, 0);
+            if (std::remove(s.archive.c_str()) == 0) {
+                deleted = true;
+                s.archive.clear();
+            }
+        }
+    }
+    s.RaiseError(latch::EvArchive,
+                 std::string("Archive was") + (deleted ? " " : " not ") + "deleted.");
+    return deleted;
+}
