@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# Speed of tva against cp, tar and (when installed) 7z on the same data, in one run.
+#
+#   bench/run.sh [FOLDER]     data is made in a new folder under FOLDER (default $TMPDIR)
+#                             and removed at the end
+#   TVA=path/to/tva           use this binary instead of a Release build in build-bench
+#   BENCH_SCALE=0.01          shrink every size and count by this factor for a quick try
+#
+# Each case runs 3 times (5 for the quick listing) and the medians are compared.
+set -euo pipefail
+export LC_ALL=C
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+SCALE=${BENCH_SCALE:-1}
+PARENT=${1:-${TMPDIR:-/tmp}}
+
+if ! awk -v s="$SCALE" 'BEGIN { exit !(s > 0 && s <= 1) }'; then
+    echo "BENCH_SCALE must be a number above 0 and at most 1" >&2
+    exit 2
+fi
+
+if [[ -z "${TVA:-}" ]]; then
+    echo "Building a Release tva in $ROOT/build-bench ..." >&2
+    cmake -S "$ROOT" -B "$ROOT/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DKV_BUILD_TESTS=OFF -DKV_BUILD_GUI=OFF >/dev/null
+    cmake --build "$ROOT/build-bench" --target tva >/dev/null
+    TVA="$ROOT/build-bench/tools/tva/tva"
+fi
+[[ -x "$TVA" ]] || { echo "no tva at $TVA" >&2; exit 2; }
+
+mkdir -p "$PARENT"
+WORK=$(mktemp -d "$PARENT/tva-bench-XXXXXX")
+cleanup() { chmod -R u+w "$WORK" 2>/dev/null || true; rm -rf "$WORK"; }
+trap cleanup EXIT
+export TMPDIR="$WORK/tmp"
+mkdir -p "$TMPDIR"
+PW="$WORK/password"
+printf 'bench password\n' >"$PW"
+HAVE_7Z=0
+command -v 7z >/dev/null 2>&1 && HAVE_7Z=1
+
+scaled() { awk -v n="$1" -v s="$SCALE" -v m="$2" 'BEGIN { v = int(n * s + 0.5); if (v < m) v = m; print v }'; }
+BIG_BYTES=$(scaled 1073741824 65536)
+SMALL_COUNT=$(scaled 20000 200)
+DELETE_ENTRY_BYTES=$(scaled 1048576 1024) # 1024 entries of this size make the delete archive
+LIST_COUNT=$(scaled 100000 1000)
+
+seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f", b - a }'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+declare -A MEDIAN
+# measure NAME RUNS PREPARE COMMAND...: PREPARE runs untimed before every run.
+measure() {
+    local name=$1 runs=$2 prepare=$3
+    shift 3
+    local times=() i t0
+    for ((i = 0; i < runs; i++)); do
+        "$prepare"
+        t0=$EPOCHREALTIME
+        if ! "$@" >/dev/null 2>"$WORK/stderr"; then
+            echo "bench: '$name' failed:" >&2
+            cat "$WORK/stderr" >&2
+            exit 1
+        fi
+        times+=("$(seconds_since "$t0")")
+    done
+    MEDIAN[$name]=$(median "${times[@]}")
+    printf '  %-28s median %10.3f s over %d runs\n' "$name" "${MEDIAN[$name]}" "$runs"
+}
+
+RESULTS=()
+# ratio LABEL TVA_CASE OTHER_CASE TARGET (TARGET empty: information only)
+ratio() {
+    local r
+    r=$(awk -v a="${MEDIAN[$2]}" -v b="${MEDIAN[$3]}" 'BEGIN { if (b <= 0) b = 0.000001; printf "%.2f", a / b }')
+    local verdict="(for information)"
+    if [[ -n "$4" ]]; then
+        if awk -v r="$r" -v t="$4" 'BEGIN { exit !(r <= t) }'; then
+            verdict="within ${4}x: ok"
+        else
+            verdict="over ${4}x: MISSED"
+        fi
+    fi
+    RESULTS+=("$(printf '%-34s %8s  %s' "$1" "${r}x" "$verdict")")
+}
+
+tva() { "$TVA" "$@" --password-file "$PW"; }
+new_archive() { rm -f "$1"; tva create "$1"; }
+nothing() { :; }
+
+# Fills folder $1 with $2 files of $3 bytes in sub-folders of 1000 files each.
+make_files() {
+    local folder=$1 count=$2 size=$3 made=0 part=0 n
+    while ((made < count)); do
+        n=$((count - made < 1000 ? count - made : 1000))
+        mkdir -p "$folder/part$part"
+        head -c $((n * size)) /dev/urandom | (cd "$folder/part$part" && split -b "$size" -a 4 -d - f)
+        made=$((made + n))
+        part=$((part + 1))
+    done
+}
+
+echo "tva: $TVA"
+echo "data: $WORK (scale $SCALE)"
+
+# --- one big file -------------------------------------------------------------------
+echo "One file of $BIG_BYTES bytes:"
+mkdir -p "$WORK/big"
+head -c "$BIG_BYTES" /dev/urandom >"$WORK/big/big.bin"
+prep_big_add() { new_archive "$WORK/big.tva"; }
+measure "big add tva" 3 prep_big_add tva add "$WORK/big.tva" "$WORK/big/big.bin"
+prep_cp() { rm -f "$WORK/big.copy"; }
+measure "big cp" 3 prep_cp cp "$WORK/big/big.bin" "$WORK/big.copy"
+rm -f "$WORK/big.copy"
+prep_tar() { rm -f "$WORK/big.tar"; }
+measure "big add tar" 3 prep_tar tar -cf "$WORK/big.tar" -C "$WORK" big
+if ((HAVE_7Z)); then
+    prep_7z() { rm -f "$WORK/big.7z"; }
+    measure "big add 7z" 3 prep_7z 7z a -mx=0 -pbench "$WORK/big.7z" "$WORK/big/big.bin"
+fi
+prep_out() { rm -rf "$WORK/out"; mkdir -p "$WORK/out"; }
+measure "big extract tva" 3 prep_out tva extract -o "$WORK/out" "$WORK/big.tva"
+measure "big extract tar" 3 prep_out tar -xf "$WORK/big.tar" -C "$WORK/out"
+if ((HAVE_7Z)); then
+    measure "big extract 7z" 3 prep_out 7z x -pbench -y -o"$WORK/out" "$WORK/big.7z"
+    rm -f "$WORK/big.7z"
+fi
+rm -rf "$WORK/out" "$WORK/big.tar" "$WORK/big"
+ratio "1 big file add: tva/cp" "big add tva" "big cp" 1.5
+ratio "1 big file extract: tva/cp" "big extract tva" "big cp" 1.5
+ratio "1 big file add: tva/tar" "big add tva" "big add tar" ""
+ratio "1 big file extract: tva/tar" "big extract tva" "big extract tar" ""
+if ((HAVE_7Z)); then
+    ratio "1 big file add: tva/7z" "big add tva" "big add 7z" ""
+    ratio "1 big file extract: tva/7z" "big extract tva" "big extract 7z" ""
+fi
+# The big archive is used again below only through its size; drop it.
+rm -f "$WORK/big.tva"
+
+# --- many small files ---------------------------------------------------------------
+echo "$SMALL_COUNT files of 4096 bytes:"
+make_files "$WORK/small" "$SMALL_COUNT" 4096
+prep_small_add() { new_archive "$WORK/small.tva"; }
+measure "small add tva" 3 prep_small_add tva add --recursive "$WORK/small.tva" "$WORK/small"
+prep_small_tar() { rm -f "$WORK/small.tar"; }
+measure "small add tar" 3 prep_small_tar tar -cf "$WORK/small.tar" -C "$WORK" small
+prep_small_cp() { rm -rf "$WORK/small.copy"; }
+measure "small cp" 3 prep_small_cp cp -r "$WORK/small" "$WORK/small.copy"
+rm -rf "$WORK/small.copy"
+if ((HAVE_7Z)); then
+    prep_small_7z() { rm -f "$WORK/small.7z"; }
+    measure "small add 7z" 3 prep_small_7z 7z a -mx=0 -pbench "$WORK/small.7z" "$WORK/small"
+fi
+measure "small extract tva" 3 prep_out tva extract -o "$WORK/out" "$WORK/small.tva"
+measure "small extract tar" 3 prep_out tar -xf "$WORK/small.tar" -C "$WORK/out"
+if ((HAVE_7Z)); then
+    measure "small extract 7z" 3 prep_out 7z x -pbench -y -o"$WORK/out" "$WORK/small.7z"
+    rm -f "$WORK/small.7z"
+fi
+rm -rf "$WORK/out" "$WORK/small" "$WORK/small.tar" "$WORK/small.tva"
+ratio "$SMALL_COUNT files add: tva/tar" "small add tva" "small add tar" 3
+ratio "$SMALL_COUNT files extract: tva/tar" "small extract tva" "small extract tar" 3
+ratio "$SMALL_COUNT files add: tva/cp -r" "small add tva" "small cp" ""
+if ((HAVE_7Z)); then
+    ratio "$SMALL_COUNT files add: tva/7z" "small add tva" "small add 7z" ""
+    ratio "$SMALL_COUNT files extract: tva/7z" "small extract tva" "small extract 7z" ""
+fi
+
+# --- deleting scattered entries -----------------------------------------------------
+echo "Deleting 100 of 1024 entries of $DELETE_ENTRY_BYTES bytes:"
+make_files "$WORK/del" 1024 "$DELETE_ENTRY_BYTES"
+new_archive "$WORK/del.tva"
+tva add --recursive "$WORK/del.tva" "$WORK/del" >/dev/null
+rm -rf "$WORK/del"
+# Every tenth entry or so, spread over the whole archive.
+mapfile -t ENTRIES < <(tva list --tsv "$WORK/del.tva" | awk -F'\t' 'NR % 10 == 3 && n < 100 { print $1 "\\" $2; n++ }')
+prep_del() { cp "$WORK/del.tva" "$WORK/del.work.tva"; }
+measure "delete 100 tva" 3 prep_del tva delete "$WORK/del.work.tva" "${ENTRIES[@]}"
+prep_del_cp() { rm -f "$WORK/del.copy"; }
+measure "delete cp of archive" 3 prep_del_cp cp "$WORK/del.tva" "$WORK/del.copy"
+rm -f "$WORK/del.tva" "$WORK/del.work.tva" "$WORK/del.copy"
+ratio "delete 100 scattered: tva/cp" "delete 100 tva" "delete cp of archive" 2
+
+# --- listing a large directory ------------------------------------------------------
+echo "Listing $LIST_COUNT entries:"
+make_files "$WORK/many" "$LIST_COUNT" 64
+new_archive "$WORK/many.tva"
+tva add --recursive "$WORK/many.tva" "$WORK/many" >/dev/null
+tar -cf "$WORK/many.tar" -C "$WORK" many
+rm -rf "$WORK/many"
+measure "list tva" 5 nothing tva list --tsv "$WORK/many.tva"
+measure "list tar" 5 nothing tar -tf "$WORK/many.tar"
+ratio "$LIST_COUNT entries list: tva/tar" "list tva" "list tar" 3
+
+echo
+echo "Ratios (lower is faster for tva):"
+printf '  %s\n' "${RESULTS[@]}"

@@ -1,0 +1,468 @@
+// tva end to end: the built binary on archives in the sandbox, as a script would use it.
+#include "LatchServ.h"
+#include "Sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kvtest::ShellQuote;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class TvaTest : public kvtest::SandboxTest {
+protected:
+    void SetUp() override {
+        kvtest::SandboxTest::SetUp();
+        passwordFile_ = WriteFile("pw.txt", "s3cret pass\n");
+        archive_ = Path("box.tva");
+    }
+
+    // Runs tva with the given (already quoted) arguments, detached from any terminal
+    // so that a missing password can never wait for a prompt.
+    Outcome Tva(const std::string& args, const std::string& env = "") {
+        const std::string errFile = Path("stderr.txt");
+        const std::string line = env + (env.empty() ? "" : " ") + "setsid -w " +
+                                 ShellQuote(KV_TVA_PATH) + " " + args + " </dev/null 2>" +
+                                 ShellQuote(errFile);
+        const kvtest::CommandResult r = kvtest::RunCommand(line);
+        return {r.status, r.out, ReadFile(errFile)};
+    }
+    // The same with the password given by file.
+    Outcome TvaPw(const std::string& command, const std::string& rest) {
+        return Tva(command + " --password-file " + ShellQuote(passwordFile_) + " " + rest);
+    }
+    void Create(const std::string& extra = "") {
+        const Outcome r = TvaPw("create", extra + " " + ShellQuote(archive_));
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    std::vector<std::vector<std::string>> Tsv() {
+        const Outcome r = TvaPw("list", "--tsv " + ShellQuote(archive_));
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::vector<std::string>> rows;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::vector<std::string> cells;
+            std::size_t start = 0;
+            for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos;) {
+                cells.push_back(line.substr(start, tab - start));
+                start = tab + 1;
+            }
+            cells.push_back(line.substr(start));
+            rows.push_back(cells);
+        }
+        return rows;
+    }
+    std::set<std::string> Entries() {
+        std::set<std::string> names;
+        for (const auto& row : Tsv()) {
+            if (row.size() >= 2) {
+                names.insert(row[0].empty() ? row[1] : row[0] + "\\" + row[1]);
+            }
+        }
+        return names;
+    }
+    static std::string Bytes(std::size_t n, unsigned seed) {
+        std::string s(n, '\0');
+        std::uint32_t x = seed * 2654435761u + 1;
+        for (char& c : s) {
+            x = x * 1103515245u + 12345u;
+            c = static_cast<char>(x >> 24);
+        }
+        return s;
+    }
+
+    std::string passwordFile_;
+    std::string archive_;
+};
+
+TEST_F(TvaTest, RoundTripKeepsEveryByteAndTheSubFolders) {
+    const std::string big = Bytes(100000, 1); // several chunks of the default size
+    WriteFile("src/data/a.txt", "alpha\n");
+    WriteFile("src/data/sub/big.bin", big);
+    WriteFile("src/data/sub/deep/c.txt", "gamma");
+    WriteFile("src/data/empty.txt", "");
+    WriteFile("src/docs/single.txt", "single");
+    Create("--chunk-size 4096 --comment 'first box'");
+    Outcome r =
+        TvaPw("add", "--recursive " + ShellQuote(archive_) + " " + ShellQuote(Path("src/data")) +
+                         " " + ShellQuote(Path("src/docs/single.txt")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Entries(),
+              (std::set<std::string>{"data\\a.txt", "data\\empty.txt", "data\\sub\\big.bin",
+                                     "data\\sub\\deep\\c.txt", "docs\\single.txt"}));
+
+    r = TvaPw("extract", "-o " + ShellQuote(Path("out")) + " " + ShellQuote(archive_));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("out/data/a.txt")), "alpha\n");
+    EXPECT_EQ(ReadFile(Path("out/data/sub/big.bin")), big);
+    EXPECT_EQ(ReadFile(Path("out/data/sub/deep/c.txt")), "gamma");
+    EXPECT_TRUE(fs::exists(Path("out/data/empty.txt")));
+    EXPECT_EQ(fs::file_size(Path("out/data/empty.txt")), 0u);
+    EXPECT_EQ(ReadFile(Path("out/docs/single.txt")), "single");
+
+    // Named entries, in either separator form, and nothing else.
+    r = TvaPw("extract", "-o " + ShellQuote(Path("some")) + " " + ShellQuote(archive_) +
+                             " 'data\\sub\\big.bin' data/a.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("some/data/sub/big.bin")), big);
+    EXPECT_TRUE(fs::exists(Path("some/data/a.txt")));
+    EXPECT_FALSE(fs::exists(Path("some/docs")));
+
+    // Without --recursive a folder gives only its direct files.
+    archive_ = Path("flat.tva");
+    Create();
+    r = TvaPw("add", ShellQuote(archive_) + " " + ShellQuote(Path("src/data/")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Entries(), (std::set<std::string>{"data\\a.txt", "data\\empty.txt"}));
+}
+
+TEST_F(TvaTest, ListingsShowEveryField) {
+    WriteFile("src/docs/b.txt", "12345");
+    WriteFile("src/docs/a.txt", std::string(1234567, 'x'));
+    std::tm when{};
+    when.tm_year = 2004 - 1900;
+    when.tm_mon = 2;
+    when.tm_mday = 9;
+    when.tm_hour = 14;
+    when.tm_min = 37;
+    when.tm_sec = 5;
+    when.tm_isdst = -1;
+    const utimbuf times{std::mktime(&when), std::mktime(&when)};
+    ASSERT_EQ(utime(Path("src/docs/b.txt").c_str(), &times), 0);
+    Create();
+    // Directory order is the order of addition, not sorted.
+    ASSERT_EQ(TvaPw("add", ShellQuote(archive_) + " " + ShellQuote(Path("src/docs/b.txt")) + " " +
+                               ShellQuote(Path("src/docs/a.txt")))
+                  .status,
+              0);
+    const auto rows = Tsv();
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[0].size(), 5u);
+    EXPECT_EQ(rows[0][0], "docs");
+    EXPECT_EQ(rows[0][1], "b.txt");
+    EXPECT_EQ(rows[0][2], "5");
+    EXPECT_TRUE(std::regex_match(rows[0][3], std::regex("[0-9]+"))) << rows[0][3];
+    EXPECT_EQ(rows[0][4], "2004-03-09T14:37:05");
+    EXPECT_EQ(rows[1][1], "a.txt");
+    EXPECT_EQ(rows[1][2], "1234567");
+    EXPECT_TRUE(std::regex_match(
+        rows[1][4], std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}")));
+
+    const Outcome table = TvaPw("list", ShellQuote(archive_));
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("Name"), std::string::npos);
+    EXPECT_NE(table.out.find("2004-03-09 14:37:05"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("1,234,567"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("Total: 2 file(s), 1,234,572 bytes"), std::string::npos) << table.out;
+    // Columns line up: "Size" ends where every size ends.
+    std::istringstream lines(table.out);
+    std::string header, first;
+    std::getline(lines, header);
+    std::getline(lines, first);
+    EXPECT_EQ(header.find("Size") + 4, first.find("5") + 1) << table.out;
+}
+
+TEST_F(TvaTest, ExitStatusesTellWhatWentWrong) {
+    Create();
+    WriteFile("notes.txt", "just some text, not an archive\n");
+    WriteFile("wrong.txt", "another password\n");
+    struct Case {
+        std::string args;
+        int status;
+        const char* inErr;
+    };
+    const std::string a = ShellQuote(archive_);
+    const std::string text = ShellQuote(Path("notes.txt"));
+    const Case cases[] = {
+        {"list --password-file " + ShellQuote(Path("wrong.txt")) + " " + a, 3, "wrong password"},
+        {"list --password-file " + ShellQuote(passwordFile_) + " " + text, 4, "not an archive"},
+        {"test --password-file " + ShellQuote(passwordFile_) + " " + text, 4, "not an archive"},
+        {"comment " + text, 4, "not an archive"},
+        {"list --password-file " + ShellQuote(passwordFile_) + " " +
+             ShellQuote(Path("missing.tva")),
+         1, "cannot find"},
+        {"list " + a, 1, "no password"},
+        {"list --password-file " + ShellQuote(Path("nofile")) + " " + a, 1, "password file"},
+        {"", 2, "Usage"},
+        {"frobnicate " + a, 2, "Usage"},
+        {"extract " + a, 2, "-o FOLDER"},
+        {"list " + a + " " + a, 2, "Usage"},
+        {"list --bogus " + a, 2, "unknown option"},
+        {"list --replace " + a, 2, "does not apply"},
+        {"create --chunk-size abc " + ShellQuote(Path("n.tva")), 2, "--chunk-size"},
+        {"delete " + a, 2, "Usage"},
+        {"create --password-file " + ShellQuote(passwordFile_) + " " + a, 1, "already exists"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = Tva(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.inErr), std::string::npos) << c.args << "\n" << r.err;
+    }
+    // The password from the environment works like the file.
+    EXPECT_EQ(Tva("list " + a, "TVA_PASSWORD='s3cret pass'").status, 0);
+    EXPECT_EQ(Tva("list " + a, "TVA_PASSWORD=nope").status, 3);
+    // --help is not a mistake.
+    const Outcome help = Tva("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("tva extract"), std::string::npos);
+}
+
+TEST_F(TvaTest, AddingAPresentEntryNeedsReplace) {
+    WriteFile("src/docs/a.txt", "old");
+    Create();
+    const std::string add = ShellQuote(archive_) + " " + ShellQuote(Path("src/docs/a.txt"));
+    ASSERT_EQ(TvaPw("add", add).status, 0);
+    WriteFile("src/docs/a.txt", "newer content");
+    WriteFile("src/docs/b.txt", "bee");
+    Outcome r = TvaPw("add", add + " " + ShellQuote(Path("src/docs/b.txt")));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("docs\\a.txt' is already in the archive"), std::string::npos) << r.err;
+    // The other file still went in; the present one kept its old bytes.
+    EXPECT_EQ(Entries(), (std::set<std::string>{"docs\\a.txt", "docs\\b.txt"}));
+    r = TvaPw("extract", "-o " + ShellQuote(Path("o1")) + " " + ShellQuote(archive_));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("o1/docs/a.txt")), "old");
+
+    r = TvaPw("add", "--replace " + add);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Tsv().size(), 2u);
+    r = TvaPw("extract", "-o " + ShellQuote(Path("o2")) + " " + ShellQuote(archive_));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("o2/docs/a.txt")), "newer content");
+}
+
+TEST_F(TvaTest, ExtractSkipsExistingTargetsUnlessOverwrite) {
+    WriteFile("src/docs/a.txt", "archived");
+    Create();
+    ASSERT_EQ(TvaPw("add", ShellQuote(archive_) + " " + ShellQuote(Path("src/docs/a.txt"))).status,
+              0);
+    const std::string extract = "-o " + ShellQuote(Path("out")) + " " + ShellQuote(archive_);
+    ASSERT_EQ(TvaPw("extract", extract).status, 0);
+    WriteFile("out/docs/a.txt", "changed by hand");
+    Outcome r = TvaPw("extract", extract);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("exists; skipped"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(Path("out/docs/a.txt")), "changed by hand");
+    r = TvaPw("extract", "--overwrite " + extract);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("out/docs/a.txt")), "archived");
+    r = TvaPw("extract", extract + " docs/nothere.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no entry 'docs/nothere.txt'"), std::string::npos) << r.err;
+}
+
+TEST_F(TvaTest, DeleteRemovesTheNamedEntriesOnly) {
+    Create();
+    std::string add = ShellQuote(archive_);
+    for (int i = 1; i <= 6; ++i) {
+        add += " " + ShellQuote(WriteFile("src/docs/f" + std::to_string(i) + ".txt",
+                                          Bytes(5000u * static_cast<unsigned>(i), 7u)));
+    }
+    ASSERT_EQ(TvaPw("add", add).status, 0);
+    // A name that is not there deletes nothing.
+    Outcome r = TvaPw("delete", ShellQuote(archive_) + " 'docs\\f1.txt' docs/none.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no entry 'docs/none.txt'"), std::string::npos) << r.err;
+    EXPECT_EQ(Entries().size(), 6u);
+    // Adjacent and scattered entries, either separator, any case.
+    r = TvaPw("delete",
+              ShellQuote(archive_) + " 'docs\\f1.txt' docs/f2.txt DOCS/F4.TXT docs/f6.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Entries(), (std::set<std::string>{"docs\\f3.txt", "docs\\f5.txt"}));
+    r = TvaPw("extract", "-o " + ShellQuote(Path("out")) + " " + ShellQuote(archive_));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("out/docs/f3.txt")), Bytes(15000, 7));
+    EXPECT_EQ(ReadFile(Path("out/docs/f5.txt")), Bytes(25000, 7));
+}
+
+TEST_F(TvaTest, CommentReadsWithoutPasswordAndChangesWithIt) {
+    Create("--comment 'Family photos 2004'");
+    Outcome r = Tva("comment " + ShellQuote(archive_));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Family photos 2004\n");
+    r = TvaPw("comment", ShellQuote(archive_) + " --set 'Ünïcode-free café'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Tva("comment " + ShellQuote(archive_)).out, "Ünïcode-free café\n");
+    // Changing it needs the password.
+    r = Tva("comment " + ShellQuote(archive_) + " --set other");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Tva("comment " + ShellQuote(archive_)).out, "Ünïcode-free café\n");
+    r = TvaPw("comment", ShellQuote(archive_) + " --set " + ShellQuote(std::string(129, 'c')));
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(TvaTest, TestNamesDamagedEntries) {
+    WriteFile("src/docs/one.txt", Bytes(3000, 1));
+    WriteFile("src/docs/two.bin", Bytes(90000, 2));
+    Create();
+    ASSERT_EQ(TvaPw("add", ShellQuote(archive_) + " " + ShellQuote(Path("src/docs/one.txt")) + " " +
+                               ShellQuote(Path("src/docs/two.bin")))
+                  .status,
+              0);
+    Outcome r = TvaPw("test", ShellQuote(archive_));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("2 entries tested, 0 damaged"), std::string::npos) << r.out;
+
+    // Cut the file in the middle of the last entry's data.
+    fs::resize_file(archive_, fs::file_size(archive_) - 40000);
+    r = TvaPw("test", ShellQuote(archive_));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("damaged: docs\\two.bin"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(r.out.find("damaged: docs\\one.txt"), std::string::npos) << r.out;
+    // The temporary extractions are gone.
+    for (const auto& e : fs::directory_iterator(Path("tmp"))) {
+        EXPECT_EQ(e.path().filename().string().rfind("tva-test-", 0), std::string::npos)
+            << e.path();
+    }
+}
+
+TEST_F(TvaTest, NamesWithSpacesQuotesAndLatin1Survive) {
+    const std::vector<std::string> names = {"it's \"quoted\".txt", "café ü ß.txt",
+                                            "two  spaces .txt"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        WriteFile("src/my data/Ünter ordner/" + names[i], "content " + std::to_string(i));
+    }
+    Create();
+    Outcome r =
+        TvaPw("add", "--recursive " + ShellQuote(archive_) + " " + ShellQuote(Path("src/my data")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::set<std::string> expected;
+    for (const std::string& n : names) {
+        expected.insert("my data\\Ünter ordner\\" + n);
+    }
+    EXPECT_EQ(Entries(), expected);
+    const std::string entry = "my data/Ünter ordner/" + names[1];
+    r = TvaPw("extract", "-o " + ShellQuote(Path("out dir")) + " " + ShellQuote(archive_));
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(ReadFile(Path("out dir/my data/Ünter ordner/" + names[i])),
+                  "content " + std::to_string(i));
+    }
+    r = TvaPw("delete", ShellQuote(archive_) + " " + ShellQuote(entry));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Entries().size(), 2u);
+
+    // A name with no single-byte form is refused, never stored as something else.
+    WriteFile("src/other/日本.txt", "x");
+    r = TvaPw("add", ShellQuote(archive_) + " " + ShellQuote(Path("src/other/日本.txt")));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_EQ(Entries().size(), 2u);
+}
+
+// Appends one entry with raw bytes, as a hostile archive would carry it.
+void AppendRawEntry(const std::string& archive, const std::string& password,
+                    const std::string& path, const std::string& name, const std::string& data) {
+    std::fstream f(archive, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char masked[256];
+    f.seekg(144);
+    f.read(reinterpret_cast<char*>(masked), 256);
+    unsigned char table[256];
+    for (std::size_t i = 0; i < 256; ++i) {
+        table[i] = static_cast<unsigned char>(
+            masked[i] ^ static_cast<unsigned char>(password[i % password.size()]));
+    }
+    const auto run = [&](const std::string& in) {
+        std::string out = in;
+        for (std::size_t k = 0; k < out.size(); ++k) {
+            out[k] = static_cast<char>(static_cast<unsigned char>(out[k]) ^ table[(k + 1) % 256]);
+        }
+        return out;
+    };
+    const auto i32 = [](std::int32_t v) {
+        std::string s(4, '\0');
+        std::memcpy(s.data(), &v, 4); // little-endian host
+        return s;
+    };
+    std::string entry = i32(static_cast<std::int32_t>(path.size())) + run(path) +
+                        i32(static_cast<std::int32_t>(name.size())) + run(name);
+    entry += std::string("\x20\x00", 2);
+    const double date = 38055.5;
+    std::string d(8, '\0');
+    std::memcpy(d.data(), &date, 8);
+    entry += d + i32(static_cast<std::int32_t>(data.size())) + run(data);
+    f.seekp(0, std::ios::end);
+    f.write(entry.data(), static_cast<std::streamsize>(entry.size()));
+}
+
+TEST_F(TvaTest, HostileStoredPathsNeverWriteOutsideTheDestination) {
+    const std::string password = "s3cret pass";
+    WriteFile("src/docs/good.txt", "good");
+    WriteFile("src/docs/..\\evil-name.txt", "evil via name");
+    {
+        // Entries added through the engine itself, with paths no front end would choose.
+        LatchServ engine;
+        engine.SetArchive(archive_);
+        engine.SetPassword(password);
+        ASSERT_TRUE(engine.CreateArchive() & latch::Success);
+        ASSERT_TRUE(engine.OpenArchive() & latch::Success);
+        const std::string good = Path("src/docs/good.txt");
+        EXPECT_TRUE(engine.AddFile(good, "docs", false) & latch::Success);
+        EXPECT_TRUE(engine.AddFile(good, "..\\..\\evil-dir", false) & latch::Success);
+        EXPECT_TRUE(engine.AddFile(good, "\\evil-root", false) & latch::Success);
+        EXPECT_TRUE(engine.AddFile(good, "C:\\evil-drive", false) & latch::Success);
+        EXPECT_TRUE(engine.AddFile(good, "docs\\..\\..\\..\\evil-mid", false) & latch::Success);
+        // The engine may refuse this name itself; either way it must not escape.
+        engine.AddFile(Path("src/docs/..\\evil-name.txt"), "", false);
+        engine.CloseArchive();
+    }
+    // Names no host file can have, written as raw bytes.
+    AppendRawEntry(archive_, password, "", "../evil-slash.txt", "evil via slash");
+    AppendRawEntry(archive_, password, "sub", "..", "evil dot dot");
+    AppendRawEntry(archive_, password, "/evil-abs", "x.txt", "evil absolute");
+
+    const std::string out = Path("deep/down/out");
+    const Outcome r = TvaPw("extract", "-o " + ShellQuote(out) + " " + ShellQuote(archive_));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("refused"), std::string::npos) << r.err;
+    // Every hostile entry was read from the archive and named as refused.
+    for (const char* shown :
+         {"'..\\..\\evil-dir\\good.txt'", "'\\evil-root\\good.txt'", "'C:\\evil-drive\\good.txt'",
+          "'../evil-slash.txt'", "'sub\\..'", "'/evil-abs\\x.txt'"}) {
+        EXPECT_NE(r.err.find(std::string("refused to extract ") + shown), std::string::npos)
+            << shown << "\n"
+            << r.err;
+    }
+    EXPECT_EQ(ReadFile(out + "/docs/good.txt"), "good");
+    // Nothing anywhere in the sandbox outside out/, and nothing at the root.
+    for (auto it = fs::recursive_directory_iterator(Box().Root());
+         it != fs::recursive_directory_iterator(); ++it) {
+        const std::string p = it->path().string();
+        if (p.find("evil") != std::string::npos && p.rfind(Path("src"), 0) != 0) {
+            EXPECT_EQ(p.rfind(out, 0), 0u) << "written outside: " << p;
+        }
+    }
+    for (const char* outside : {"/evil-root", "/evil-abs", "/evil-drive", "/evil-dir"}) {
+        EXPECT_FALSE(fs::exists(outside)) << outside;
+    }
+    // Inside out/ only the good file was written.
+    std::size_t written = 0;
+    for (auto it = fs::recursive_directory_iterator(out); it != fs::recursive_directory_iterator();
+         ++it) {
+        written += it->is_regular_file() ? 1 : 0;
+    }
+    EXPECT_EQ(written, 1u);
+}
+
+} // namespace
