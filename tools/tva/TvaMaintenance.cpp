@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -156,6 +157,18 @@ int TvaCommands::Test() {
             ++damaged;
             console_.ClearProgress();
             std::printf("damaged: %s (%s)\n", shown.c_str(), problem.c_str());
+        }
+    }
+    if (!EndsWithExe(archive_)) {
+        // Bytes past the last entry belong to no entry: an interrupted addition leaves
+        // them, and so does a cut through an entry header. Worth a note, not a failure.
+        std::int64_t used = 404;
+        for (const auto& entry : *files) {
+            used = std::max(used, entry->lngSegmentStart - 1 + entry->lngSegmentLength);
+        }
+        if (static_cast<std::uintmax_t>(used) < end) {
+            std::printf("note: %ju bytes after the last entry belong to no entry\n",
+                        end - static_cast<std::uintmax_t>(used));
         }
     }
     std::printf("%zu entries tested, %zu damaged\n", files->Count(), damaged);
