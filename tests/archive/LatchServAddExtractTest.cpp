@@ -1,0 +1,464 @@
+// Adding and extracting: round trips, times and attributes, replace rules, cancels,
+// crash safety, truncated archives, programs with an archive inside, refused names.
+#include "LatchServ.h"
+
+#include "FileTimes.h"
+#include "Sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Recorder : public LatchServListener {
+public:
+    LatchServ* engine = nullptr;
+    std::vector<std::string> events;
+    std::function<void(const std::string& text)> onProgress;
+
+    void Progress(std::int16_t& percent, std::int32_t& operation, std::string& text) override {
+        events.push_back("Progress:" + std::to_string(percent) + ":" + std::to_string(operation) +
+                         ":" + text);
+        if (onProgress) {
+            onProgress(text);
+        }
+    }
+    void Complete(std::int32_t& operation) override {
+        events.push_back("Complete:" + std::to_string(operation));
+    }
+    void Error(std::int32_t& operation, std::string& message) override {
+        events.push_back("Error:" + std::to_string(operation) + ":" + message);
+    }
+    void FatalError(std::int32_t& operation, std::string& message) override {
+        events.push_back("FatalError:" + std::to_string(operation) + ":" + message);
+    }
+    void AllowCancel(bool& allowed) override {
+        engine->SetCancelAllowed(allowed);
+        events.push_back(std::string("AllowCancel:") + (allowed ? "true" : "false"));
+    }
+    bool Has(const std::string& event) const {
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+    bool HasPrefix(const std::string& prefix) const {
+        return std::any_of(events.begin(), events.end(),
+                           [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+    }
+};
+
+std::string Bytes(std::size_t size, std::uint32_t seed) {
+    std::string out(size, '\0');
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (auto& c : out) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x & 0xFF);
+    }
+    return out;
+}
+
+void PutI32At(std::string& bytes, std::size_t offset, std::int32_t value) {
+    const auto v = static_cast<std::uint32_t>(value);
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[offset + i] = static_cast<char>((v >> (8 * i)) & 0xFFu);
+    }
+}
+
+class LatchServAddExtractTest : public kvtest::SandboxTest {
+protected:
+    void SetUp() override {
+        kvtest::SandboxTest::SetUp();
+        recorder.engine = &engine;
+        engine.SetListener(&recorder);
+        engine.SetWorkFolder(Path("work"));
+    }
+
+    std::string Create(const std::string& name, std::int32_t chunk = 32768) {
+        LatchServ maker;
+        maker.SetArchive(Path(name));
+        maker.SetPassword("pw");
+        maker.SetChunkSize(chunk);
+        EXPECT_EQ(maker.CreateArchive(), 33);
+        return Path(name);
+    }
+
+    void Open(const std::string& path) {
+        engine.SetArchive(path);
+        engine.SetPassword("pw");
+        ASSERT_EQ(engine.OpenArchive(), 9);
+    }
+
+    void Reopen() {
+        const std::string path = engine.Archive();
+        engine.CloseArchive();
+        Open(path);
+    }
+
+    LEArchive::Record Entry(const std::string& name, const std::string& path) {
+        return engine.Files()->Find(name, path);
+    }
+
+    Recorder recorder;
+    LatchServ engine;
+};
+
+TEST_F(LatchServAddExtractTest, RoundTripsByteForByte) {
+    const struct {
+        std::int32_t chunk;
+        std::size_t size;
+    } cases[] = {
+        {32768, 0},      {32768, 32768}, {32768, 32769},     {1024, 3 * 1024 * 1024 + 7},
+        {1000, 2500001}, {1000, 1000},   {2048000, 2048001}, {512, 1},
+    };
+    std::uint32_t seed = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.chunk) + "/" + std::to_string(c.size));
+        const std::string archive = Create("rt.tva", c.chunk);
+        const std::string data = Bytes(c.size, seed++);
+        const std::string second = Bytes(100, seed++);
+        const std::string source = WriteFile("in/data.bin", data);
+        Open(archive);
+        fs::create_directories(Path("out"));
+        ASSERT_EQ(engine.AddFile(source, "some\\folder", false), 65);
+        ASSERT_EQ(engine.AddFile(WriteFile("in/next.bin", second), "", false), 65);
+        Reopen();
+        ASSERT_EQ(engine.Files()->Count(), 2u);
+        const auto first = engine.Files()->Item(1);
+        EXPECT_EQ(first->strName, "data.bin");
+        EXPECT_EQ(first->strPath, "some\\folder");
+        EXPECT_EQ(first->lngSize, static_cast<std::int32_t>(c.size));
+        EXPECT_EQ(first->lngEntryStart, 405);
+        EXPECT_EQ(first->lngSegmentStart, 405 + 22 + 11 + 8);
+        const std::string stored = ReadFile(archive);
+        ASSERT_EQ(stored.size(), 404u + 22 + 11 + 8 + c.size + 22 + 8 + 100);
+        if (c.size > 16) {
+            EXPECT_NE(stored.substr(404 + 41, 16), data.substr(0, 16)); // enciphered
+        }
+        ASSERT_EQ(engine.ExtractFile(*first, Path("out/data.bin")), 129);
+        EXPECT_EQ(ReadFile(Path("out/data.bin")), data);
+        ASSERT_EQ(engine.ExtractFile(*engine.Files()->Item(2), Path("out/next.bin")), 129);
+        EXPECT_EQ(ReadFile(Path("out/next.bin")), second);
+        engine.CloseArchive();
+        fs::remove_all(Path("out"));
+    }
+}
+
+TEST_F(LatchServAddExtractTest, AddEventsAndPercentages) {
+    Open(Create("a.tva", 1024));
+    const std::string source = WriteFile("in/three.bin", Bytes(3 * 1024 * 1024, 5));
+    recorder.events.clear();
+    ASSERT_EQ(engine.AddFile(source, "", false), 65);
+    std::vector<std::string> progress;
+    for (const auto& e : recorder.events) {
+        if (e.rfind("Progress:", 0) == 0) {
+            progress.push_back(e.substr(0, e.find(":64:") + 4));
+        }
+    }
+    // One progress event per block of 1 MiB (1024 chunks of 1024 bytes).
+    const std::vector<std::string> expected = {
+        "Progress:0:64:", "Progress:0:64:", "Progress:33:64:", "Progress:67:64:",
+        "Progress:100:64:"};
+    EXPECT_EQ(progress, expected);
+    EXPECT_EQ(recorder.events.front(), "AllowCancel:false");
+    EXPECT_EQ(recorder.events[1], "Progress:0:64:");
+    EXPECT_EQ(recorder.events[2], "Progress:0:64:Initializing archive...");
+    EXPECT_EQ(recorder.events[3], "AllowCancel:true");
+    EXPECT_EQ(recorder.events.back(), "Complete:64");
+    EXPECT_EQ(recorder.events[recorder.events.size() - 2], "AllowCancel:true");
+    EXPECT_TRUE(recorder.HasPrefix("Progress:100:64:Adding '"));
+
+    // A 0-byte file reports 0 percent only.
+    recorder.events.clear();
+    ASSERT_EQ(engine.AddFile(WriteFile("in/empty", ""), "", false), 65);
+    const std::vector<std::string> empty = {
+        "AllowCancel:false", "Progress:0:64:",   "Progress:0:64:Initializing archive...",
+        "AllowCancel:true",  "AllowCancel:true", "Complete:64"};
+    EXPECT_EQ(recorder.events, empty);
+    EXPECT_EQ(engine.AddFile(source, "", false), 2050);
+    engine.CloseArchive();
+    EXPECT_EQ(engine.AddFile(source, "", true), 74);
+}
+
+TEST_F(LatchServAddExtractTest, TimesAndAttributesRestored) {
+    Open(Create("a.tva"));
+    std::tm when{};
+    when.tm_year = 2004 - 1900;
+    when.tm_mon = 2;
+    when.tm_mday = 9;
+    when.tm_hour = 14;
+    when.tm_min = 37;
+    when.tm_sec = 5;
+    when.tm_isdst = -1;
+    const std::time_t stamp = std::mktime(&when);
+    const std::string source = WriteFile("in/ro.txt", "read me only");
+    ASSERT_TRUE(platform::FileTimes::SetAll(source, platform::FileTimes::ToDate(stamp)));
+    ASSERT_EQ(::chmod(source.c_str(), 0444), 0);
+    const std::string empty = WriteFile("in/zero", "");
+    ASSERT_TRUE(platform::FileTimes::SetAll(empty, platform::FileTimes::ToDate(stamp)));
+    ASSERT_EQ(engine.AddFile(source, "", false), 65);
+    ASSERT_EQ(engine.AddFile(empty, "", false), 65);
+    Reopen();
+    const auto ro = Entry("ro.txt", "");
+    ASSERT_NE(ro, nullptr);
+    EXPECT_EQ(ro->intAttributes & 1, 1);
+    const std::string target = Path("out/ro.txt");
+    fs::create_directories(Path("out"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(engine.ExtractFile(*ro, target), 129);
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, stamp);
+        EXPECT_EQ(st.st_mode & 0200, 0u); // read-only again
+        EXPECT_EQ(ReadFile(target), "read me only");
+    }
+    ASSERT_EQ(engine.ExtractFile(*Entry("zero", ""), Path("out/zero")), 129);
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("out/zero").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_mtime, stamp);
+}
+
+TEST_F(LatchServAddExtractTest, ReplaceRules) {
+    Open(Create("a.tva"));
+    const std::string upper = WriteFile("one/A.TXT", "old contents");
+    const std::string lower = WriteFile("two/a.txt", "new contents, longer");
+    ASSERT_EQ(engine.AddFile(upper, "DOCS", false), 65);
+    ASSERT_EQ(engine.AddFile(WriteFile("one/keep.txt", "keep"), "", false), 65);
+    const LEAFile before = engine.GetOverwriteProperties(lower, "docs");
+    EXPECT_EQ(before.strName, "A.TXT");
+    EXPECT_EQ(before.lngSize, 12);
+    EXPECT_EQ(engine.GetOverwriteProperties(lower, "other").strName, "");
+    EXPECT_EQ(engine.AddFile(lower, "docs", false), 2050);
+    recorder.events.clear();
+    ASSERT_EQ(engine.AddFile(lower, "docs", true), 65);
+    EXPECT_TRUE(recorder.Has("Progress:100:64:Updating Archive..."));
+    EXPECT_EQ(recorder.events.back(), "Complete:64");
+    ASSERT_EQ(engine.Files()->Count(), 2u);
+    EXPECT_EQ(engine.Files()->Item(1)->strName, "keep.txt");
+    EXPECT_EQ(engine.Files()->Item(2)->strName, "a.txt");
+    EXPECT_EQ(engine.Files()->Item(2)->strPath, "docs");
+    Reopen();
+    ASSERT_EQ(engine.Files()->Count(), 2u);
+    fs::create_directories(Path("out"));
+    ASSERT_EQ(engine.ExtractFile(*engine.Files()->Item(2), Path("out/a.txt")), 129);
+    EXPECT_EQ(ReadFile(Path("out/a.txt")), "new contents, longer");
+}
+
+TEST_F(LatchServAddExtractTest, CancelDuringAddLeavesArchiveAsBefore) {
+    const std::string archive = Create("a.tva", 1024);
+    Open(archive);
+    ASSERT_EQ(engine.AddFile(WriteFile("in/first", "first"), "", false), 65);
+    const std::string before = ReadFile(archive);
+    recorder.onProgress = [&](const std::string& text) {
+        if (text.rfind("Adding", 0) == 0) {
+            engine.SetRequestCancel(true);
+        }
+    };
+    ASSERT_EQ(engine.AddFile(WriteFile("in/big", Bytes(3 * 1024 * 1024, 9)), "", false), 65);
+    EXPECT_TRUE(recorder.Has("Error:64:Addtion canceled by user."));
+    EXPECT_EQ(ReadFile(archive), before);
+    EXPECT_EQ(engine.Files()->Count(), 1u);
+    // UrgentCancel stops it whatever the host allowed.
+    recorder.onProgress = nullptr;
+    engine.SetRequestCancel(false);
+    recorder.onProgress = [&](const std::string& text) {
+        if (text.rfind("Adding", 0) == 0) {
+            engine.SetUrgentCancel(true);
+        }
+    };
+    ASSERT_EQ(engine.AddFile(Path("in/big"), "", false), 65);
+    EXPECT_EQ(ReadFile(archive), before);
+}
+
+TEST_F(LatchServAddExtractTest, CancelDuringExtractLeavesNoTarget) {
+    Open(Create("a.tva", 1024));
+    ASSERT_EQ(engine.AddFile(WriteFile("in/big", Bytes(3 * 1024 * 1024, 3)), "", false), 65);
+    fs::create_directories(Path("out"));
+    recorder.onProgress = [&](const std::string& text) {
+        if (text.rfind("Extracting", 0) == 0) {
+            engine.SetRequestCancel(true);
+        }
+    };
+    EXPECT_EQ(engine.ExtractFile(*engine.Files()->Item(1), Path("out/big")), 129);
+    EXPECT_TRUE(recorder.Has("Error:128:Extraction canceled by user."));
+    EXPECT_TRUE(fs::is_empty(Path("out")));
+}
+
+TEST_F(LatchServAddExtractTest, ExtractFailures) {
+    Open(Create("a.tva"));
+    ASSERT_EQ(engine.AddFile(WriteFile("in/f.txt", "data"), "p", false), 65);
+    const LEAFile entry = *engine.Files()->Item(1);
+    EXPECT_EQ(engine.ExtractFile(entry, Path("no/such/folder/f.txt")), 1154);
+    EXPECT_TRUE(
+        recorder.Has("FatalError:128:Cannot extract 'p\\f.txt', error durring extraction."));
+    LEAFile stranger = entry;
+    stranger.lngSize = 99;
+    EXPECT_EQ(engine.ExtractFile(stranger, Path("f.txt")), 130);
+    engine.SetFiles(nullptr);
+    EXPECT_EQ(engine.ExtractFile(entry, Path("f.txt")), 162);
+    EXPECT_FALSE(fs::exists(Path("f.txt")));
+}
+
+TEST_F(LatchServAddExtractTest, GarbageAfterLastEntryIsOverwritten) {
+    const std::string archive = Create("a.tva");
+    Open(archive);
+    ASSERT_EQ(engine.AddFile(WriteFile("in/a", "aaaa"), "", false), 65);
+    engine.CloseArchive();
+    const std::size_t clean = ReadFile(archive).size();
+    WriteFile("a.tva", ReadFile(archive) + std::string(8, '\0') + "left behind by a crash");
+    Open(archive);
+    ASSERT_EQ(engine.Files()->Count(), 1u);
+    ASSERT_EQ(engine.AddFile(WriteFile("in/b", "bb"), "", false), 65);
+    EXPECT_EQ(ReadFile(archive).size(), clean + 22 + 1 + 2);
+    Reopen();
+    ASSERT_EQ(engine.Files()->Count(), 2u);
+    ASSERT_EQ(engine.ExtractFile(*Entry("b", ""), Path("b")), 129);
+    EXPECT_EQ(ReadFile(Path("b")), "bb");
+}
+
+TEST_F(LatchServAddExtractTest, InterruptedArchivesOpenWithCompleteEntries) {
+    const std::string archive = Create("a.tva", 512);
+    Open(archive);
+    ASSERT_EQ(engine.AddFile(WriteFile("in/a.txt", "complete entry"), "dir", false), 65);
+    const std::size_t afterA = ReadFile(archive).size();
+    ASSERT_EQ(engine.AddFile(WriteFile("in/b.bin", Bytes(2000, 4)), "dir", false), 65);
+    engine.CloseArchive();
+    const std::string full = ReadFile(archive);
+    const std::size_t headerB = 22 + 3 + 5;
+    fs::create_directories(Path("out"));
+    // The state an addition is in while it runs: its name length still 0.
+    std::string pending = full;
+    PutI32At(pending, afterA + 4 + 3, 0);
+    const struct {
+        std::string bytes;
+        std::size_t entries;
+        bool secondDamaged;
+    } cases[] = {
+        {full.substr(0, afterA + 3), 1, false},            // inside a length field
+        {full.substr(0, afterA + 9), 1, false},            // inside the stored name
+        {full.substr(0, afterA + headerB - 1), 1, false},  // header one byte short
+        {full.substr(0, afterA + headerB + 700), 2, true}, // data cut short
+        {pending.substr(0, afterA + headerB + 700), 1, false},
+        {pending, 1, false},
+        {full + "\x01\x02", 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
+        WriteFile("a.tva", c.bytes);
+        Open(archive);
+        ASSERT_EQ(engine.Files()->Count(), c.entries);
+        ASSERT_EQ(engine.ExtractFile(*Entry("a.txt", "dir"), Path("out/a.txt")), 129);
+        EXPECT_EQ(ReadFile(Path("out/a.txt")), "complete entry");
+        if (c.secondDamaged) {
+            EXPECT_EQ(engine.ExtractFile(*Entry("b.bin", "dir"), Path("out/b.bin")), 130);
+            EXPECT_FALSE(fs::exists(Path("out/b.bin")));
+        }
+        engine.CloseArchive();
+    }
+}
+
+TEST_F(LatchServAddExtractTest, ArchiveInsideAProgram) {
+    const std::string plain = ReadFile(Create("plain.tva"));
+    const std::string stub = Bytes(1000, 77);
+    std::string trailer(4, '\0');
+    PutI32At(trailer, 0, 1000);
+    const std::string exe = WriteFile("prog.exe", stub + plain + trailer);
+    engine.SetArchive(exe);
+    EXPECT_EQ(engine.GetFormat(), 1);
+    Open(exe);
+    ASSERT_EQ(engine.AddFile(WriteFile("in/one.txt", "first file"), "", false), 65);
+    ASSERT_EQ(engine.AddFile(WriteFile("in/two.txt", Bytes(70000, 1)), "x", false), 65);
+    EXPECT_EQ(engine.Files()->Item(1)->lngEntryStart, 1405);
+    EXPECT_EQ(ReadFile(exe).substr(ReadFile(exe).size() - 4), trailer);
+    EXPECT_EQ(engine.Properties().lngSize, static_cast<std::int64_t>(ReadFile(exe).size()) - 1004);
+    Reopen();
+    ASSERT_EQ(engine.Files()->Count(), 2u);
+    ASSERT_EQ(engine.ExtractFile(*Entry("two.txt", "x"), Path("two.txt")), 129);
+    EXPECT_EQ(ReadFile(Path("two.txt")), Bytes(70000, 1));
+    engine.Files()->Item(1)->lngSign = 1;
+    ASSERT_EQ(engine.RemoveFileFromSign(1, false), 513);
+    ASSERT_EQ(engine.RemoveFile(*Entry("two.txt", "x"), false), 513);
+    EXPECT_EQ(ReadFile(exe), stub + plain + trailer);
+    ASSERT_EQ(engine.AddFile(Path("in/one.txt"), "", false), 65);
+    EXPECT_EQ(ReadFile(exe).substr(0, 1000), stub);
+    EXPECT_EQ(ReadFile(exe).substr(ReadFile(exe).size() - 4), trailer);
+    // Cancelling an addition restores the trailer too.
+    const std::string before = ReadFile(exe);
+    recorder.onProgress = [&](const std::string& text) {
+        if (text.rfind("Adding", 0) == 0) {
+            engine.SetUrgentCancel(true);
+        }
+    };
+    ASSERT_EQ(engine.AddFile(Path("in/two.txt"), "", false), 65);
+    EXPECT_EQ(ReadFile(exe), before);
+    engine.CloseArchive();
+    engine.SetRequestCancel(false);
+    Open(exe);
+    EXPECT_EQ(engine.Files()->Count(), 1u);
+}
+
+TEST_F(LatchServAddExtractTest, RefusedAdditions) {
+    const std::string archive = Create("a.tva");
+    Open(archive);
+    const std::string before = ReadFile(archive);
+    const struct {
+        std::string source;
+        std::string folder;
+        std::string fatal;
+    } cases[] = {
+        {WriteFile("in/\xE6\x97\xA5\xE6\x9C\xAC.txt", "x"), "", "code page 1252 cannot store"},
+        {WriteFile("in/plain.txt", "x"), "\xCE\xA9", "code page 1252 cannot store"},
+        {Path("in/missing.txt"), "", "error durring addtion."},
+        {Path("in") + "/", "", "its name is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        recorder.events.clear();
+        EXPECT_EQ(engine.AddFile(c.source, c.folder, false), 66);
+        EXPECT_TRUE(recorder.HasPrefix("Error:64:Cannot add '"));
+        const auto fatal =
+            std::find_if(recorder.events.begin(), recorder.events.end(),
+                         [](const std::string& e) { return e.rfind("FatalError:64:", 0) == 0; });
+        ASSERT_NE(fatal, recorder.events.end());
+        EXPECT_NE(fatal->find(c.fatal), std::string::npos) << *fatal;
+        EXPECT_EQ(recorder.events.back(), "Complete:64");
+        EXPECT_EQ(ReadFile(archive), before);
+    }
+    // Files too large for a 32-bit length are refused before anything is written.
+    const std::string huge = Path("in/huge.bin");
+    ASSERT_EQ(::truncate(WriteFile("in/huge.bin", "").c_str(), (std::int64_t{1} << 31)), 0);
+    EXPECT_EQ(engine.AddFile(huge, "", false), 66);
+    EXPECT_TRUE(recorder.HasPrefix("FatalError:64:Cannot add '"));
+    EXPECT_EQ(ReadFile(archive), before);
+    EXPECT_EQ(engine.Files()->Count(), 0u);
+}
+
+TEST_F(LatchServAddExtractTest, ReadOnlyArchiveRefusesAdditions) {
+    const std::string archive = Create("a.tva");
+    ASSERT_EQ(::chmod(archive.c_str(), 0444), 0);
+    Open(archive);
+    const std::string before = ReadFile(archive);
+    EXPECT_EQ(engine.AddFile(WriteFile("in/x", "x"), "", false), 66);
+    EXPECT_TRUE(recorder.HasPrefix("FatalError:64:Cannot add '"));
+    const bool readOnlyMessage =
+        std::any_of(recorder.events.begin(), recorder.events.end(), [](const std::string& e) {
+            return e.find("archive attribute was read-only or archive was locked.") !=
+                   std::string::npos;
+        });
+    EXPECT_TRUE(readOnlyMessage);
+    EXPECT_EQ(ReadFile(archive), before);
+}
+
+} // namespace
