@@ -252,6 +252,23 @@ TEST_F(TvaTest, AddingAPresentEntryNeedsReplace) {
     EXPECT_EQ(ReadFile(Path("o2/docs/a.txt")), "newer content");
 }
 
+TEST_F(TvaTest, AddingAFolderSkipsTheArchiveItselfAndReportsEmptyFolders) {
+    WriteFile("src/keep/a.txt", "a");
+    fs::create_directories(Path("src/empty"));
+    archive_ = Path("src/keep/inside.tva");
+    Create();
+    Outcome r = TvaPw("add", ShellQuote(archive_) + " " + ShellQuote(Path("src/keep")));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("it is the archive itself"), std::string::npos) << r.err;
+    EXPECT_EQ(Entries(), (std::set<std::string>{"keep\\a.txt"}));
+    r = TvaPw("add", ShellQuote(archive_) + " " + ShellQuote(Path("src/empty")));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Folder(s) was empty."), std::string::npos) << r.out;
+    r = TvaPw("add", ShellQuote(archive_) + " " + ShellQuote(Path("src/none")));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot find"), std::string::npos) << r.err;
+}
+
 TEST_F(TvaTest, ExtractSkipsExistingTargetsUnlessOverwrite) {
     WriteFile("src/docs/a.txt", "archived");
     Create();
