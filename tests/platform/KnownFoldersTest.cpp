@@ -89,9 +89,9 @@ TEST_F(KnownFoldersTest, UserDirsFileNamesDesktopAndDocuments) {
 }
 
 TEST_F(KnownFoldersTest, UserDirsFileWithJunkFallsBack) {
-    WriteFile("home/.config/user-dirs.dirs",
-              std::string("XDG_DESKTOP_DIR=relative/path\r\n\0\0junk", 40) +
-                  "XDG_DOCUMENTS_DIR=\r\n");
+    WriteFile("home/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=relative/path\r\n" +
+                                                 std::string(3, '\0') + "junk\n" +
+                                                 "XDG_DOCUMENTS_DIR=\r\n");
     EXPECT_EQ(KnownFolders::Desktop(), Home() + "/Desktop");
     EXPECT_EQ(KnownFolders::Personal(), Home() + "/Documents");
 }
