@@ -50,15 +50,19 @@ public:
 
     std::string FormatByte(std::int32_t bytes, std::int16_t unit, bool withUnit) const;
 
+    // Always with a trailing "/": these folders exist on every Windows system, and the
+    // first writer makes them here.
     std::string GetWinDir() const;
     std::string GetWinSysDir() const;
     std::string GetTempDir() const;
+    // With a trailing "/" when the folder exists, else empty. 0x10000..0x10003 come from
+    // the registry (the known folders when a value is missing), other numbers are CSIDLs.
     std::string GetSpecialPath(std::int32_t identifier) const;
 
     std::string GetProfile(const std::string& iniFile, const std::string& section,
                            const std::string& key, const std::string& defaultValue) const;
-    bool SetProfile(const std::string& iniFile, const std::string& section,
-                    const std::string& key, const std::string& value) const;
+    bool SetProfile(const std::string& iniFile, const std::string& section, const std::string& key,
+                    const std::string& value) const;
 
     bool MkCascadeDir(const std::string& path) const;
 };

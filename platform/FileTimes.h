@@ -9,8 +9,11 @@ namespace platform {
 
 class FileTimes {
 public:
-    static double ToDate(std::time_t utcSeconds);        // to local-time date
-    static std::time_t FromDate(double date);            // local-time date to UTC seconds (whole seconds)
+    static double ToDate(std::time_t utcSeconds); // to local-time date
+    // Local-time date to UTC seconds (whole seconds). In the hour repeated when summer
+    // time ends the earlier instant is taken. -1 for a date that is not finite or lies
+    // outside the years 100 to 9999.
+    static std::time_t FromDate(double date);
     static std::optional<double> Modified(const std::string& path);
     // Sets access and modification time (creation time has no POSIX analog).
     static bool SetAll(const std::string& path, double date);
