@@ -43,6 +43,9 @@ TEST_F(ProfileFileTest, ReadsWithoutRegardToCaseAndTrimsBlanks) {
             << c.section << "/" << c.key;
     EXPECT_EQ(ProfileFile::Read(Path("no such.ini"), "Setup", "AppName", "dflt"), "dflt");
     EXPECT_EQ(ProfileFile::Read(Path("home"), "Setup", "AppName", "dflt"), "dflt"); // a folder
+    ASSERT_EQ(::mkfifo(Path("pipe.ini").c_str(), 0644), 0);
+    EXPECT_EQ(ProfileFile::Read(Path("pipe.ini"), "Setup", "AppName", "dflt"), "dflt");
+    EXPECT_FALSE(ProfileFile::Write(Path("pipe.ini"), "Setup", "AppName", "x"));
 }
 
 TEST_F(ProfileFileTest, ValuesAreCutTo255Characters) {
