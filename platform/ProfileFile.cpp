@@ -1,6 +1,7 @@
 #include "ProfileFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -226,6 +227,61 @@ bool ReplaceAtomically(const std::string& file, const std::string& bytes,
     return false;
 }
 
+// The file's bytes with the key set: only the key's line changes when it exists, else the
+// key is added to the section's end, or the section to the file's end.
+std::string Edited(const std::string& bytes, const std::string& name, const std::string& keyName,
+                   const std::string& value) {
+    // Keep the file's own line ends; new files get CR LF.
+    std::string eol = "\r\n";
+    std::size_t firstNewline = bytes.find('\n');
+    if (firstNewline != std::string::npos && (firstNewline == 0 || bytes[firstNewline - 1] != '\r'))
+        eol = "\n";
+
+    const std::vector<Line> lines = Parse(bytes);
+    bool inSection = false;
+    std::optional<std::size_t> sectionLine; // first matching section header
+    std::optional<std::size_t> lastContent; // last non-blank line of that section
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        if (line.kind == Line::Kind::Section) {
+            if (inSection && sectionLine)
+                break; // only the first section of that name is extended
+            inSection = SameName(line.name, name);
+            if (inSection) {
+                sectionLine = i;
+                lastContent = i;
+            }
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (line.kind == Line::Kind::Key && SameName(line.name, keyName)) {
+            std::string replacement = line.name + "=" + value;
+            std::string updated = bytes;
+            updated.replace(line.begin, line.length, replacement);
+            return updated;
+        }
+        if (!Trim(bytes.substr(line.begin, line.length)).empty())
+            lastContent = i;
+    }
+
+    std::string addition = keyName + "=" + value + eol;
+    std::string updated = bytes;
+    if (sectionLine) {
+        const Line& after = lines[*lastContent];
+        std::size_t insertAt = after.end;
+        if (bytes[after.end - 1] != '\n') // last line of the file, without a line end
+            addition = eol + addition;
+        updated.insert(insertAt, addition);
+    } else {
+        std::string prefix;
+        if (!updated.empty() && updated.back() != '\n')
+            prefix = eol;
+        updated += prefix + "[" + name + "]" + eol + addition;
+    }
+    return updated;
+}
+
 } // namespace
 
 std::string ProfileFile::Read(const std::string& file, const std::string& section,
@@ -257,73 +313,39 @@ bool ProfileFile::Write(const std::string& file, const std::string& section, con
         !SafeText(value, ""))
         return false;
     const std::string target = ResolveTarget(file);
-
-    std::string bytes;
-    std::optional<mode_t> mode;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        Fd lock(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (lock.Get() < 0) {
+            if (errno != ENOENT)
+                return false;
+            // Made empty first, so that writers racing for a new file take turns too.
+            int made = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (made < 0 && errno != EEXIST)
+                return false;
+            if (made >= 0)
+                ::close(made);
+            continue;
+        }
+        struct stat st {};
         // The owner's write bit is the read-only attribute, which even root respects.
-        if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 ||
+        if (::fstat(lock.Get(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 ||
             ::access(target.c_str(), W_OK) != 0)
             return false;
-        std::optional<std::string> old = Slurp(target);
-        if (!old)
+        // Writers take turns; the one before may have replaced the file meanwhile.
+        while (::flock(lock.Get(), LOCK_EX) != 0) {
+            if (errno != EINTR)
+                return false;
+        }
+        struct stat now {};
+        if (::stat(target.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev)
+            continue;
+        std::optional<std::string> bytes = Slurp(target);
+        if (!bytes)
             return false;
-        bytes = std::move(*old);
-        mode = st.st_mode & 07777;
-    } else if (errno != ENOENT) {
-        return false;
+        return ReplaceAtomically(target, Edited(*bytes, name, keyName, value),
+                                 static_cast<mode_t>(now.st_mode & 07777));
     }
-
-    // Keep the file's own line ends; new files get CR LF.
-    std::string eol = "\r\n";
-    std::size_t firstNewline = bytes.find('\n');
-    if (firstNewline != std::string::npos && (firstNewline == 0 || bytes[firstNewline - 1] != '\r'))
-        eol = "\n";
-
-    const std::vector<Line> lines = Parse(bytes);
-    bool inSection = false;
-    std::optional<std::size_t> sectionLine; // first matching section header
-    std::optional<std::size_t> lastContent; // last non-blank line of that section
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Line& line = lines[i];
-        if (line.kind == Line::Kind::Section) {
-            if (inSection && sectionLine)
-                break; // only the first section of that name is extended
-            inSection = SameName(line.name, name);
-            if (inSection) {
-                sectionLine = i;
-                lastContent = i;
-            }
-            continue;
-        }
-        if (!inSection)
-            continue;
-        if (line.kind == Line::Kind::Key && SameName(line.name, keyName)) {
-            std::string replacement = line.name + "=" + value;
-            std::string updated = bytes;
-            updated.replace(line.begin, line.length, replacement);
-            return ReplaceAtomically(target, updated, mode);
-        }
-        if (!Trim(bytes.substr(line.begin, line.length)).empty())
-            lastContent = i;
-    }
-
-    std::string addition = keyName + "=" + value + eol;
-    std::string updated = bytes;
-    if (sectionLine) {
-        const Line& after = lines[*lastContent];
-        std::size_t insertAt = after.end;
-        if (bytes[after.end - 1] != '\n') // last line of the file, without a line end
-            addition = eol + addition;
-        updated.insert(insertAt, addition);
-    } else {
-        std::string prefix;
-        if (!updated.empty() && updated.back() != '\n')
-            prefix = eol;
-        updated += prefix + "[" + name + "]" + eol + addition;
-    }
-    return ReplaceAtomically(target, updated, mode);
+    return false;
 }
 
 std::vector<std::string> ProfileFile::Keys(const std::string& file, const std::string& section) {

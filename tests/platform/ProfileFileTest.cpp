@@ -3,6 +3,8 @@
 #include "Sandbox.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -200,6 +202,48 @@ TEST_F(ProfileFileTest, NamesWithSpacesQuotesAndNonAscii) {
     WriteFile("my \"odd\" folder ü/placeholder", "");
     ASSERT_TRUE(ProfileFile::Write(ini, "Größe", "Schlüssel", "Wert mit ü"));
     EXPECT_EQ(ProfileFile::Read(ini, "Größe", "Schlüssel", ""), "Wert mit ü");
+}
+
+// Processes writing into one file at once never lose each other's keys.
+TEST_F(ProfileFileTest, ConcurrentWritersKeepEveryKey) {
+    for (const bool existing : {true, false}) {
+        const std::string ini = Path(existing ? "shared.ini" : "fresh.ini");
+        if (existing)
+            WriteFile("shared.ini", "[Keep]\r\nMe=1\r\n");
+        constexpr int kProcesses = 5;
+        constexpr int kKeysEach = 20;
+        std::vector<pid_t> children;
+        for (int p = 0; p < kProcesses; ++p) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                bool ok = true;
+                for (int k = 0; k < kKeysEach; ++k)
+                    ok = ProfileFile::Write(ini, "S" + std::to_string(k % 3),
+                                            "P" + std::to_string(p) + "K" + std::to_string(k),
+                                            std::to_string(k)) &&
+                         ok;
+                ::_exit(ok ? 0 : 1);
+            }
+            children.push_back(pid);
+        }
+        for (pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        for (int p = 0; p < kProcesses; ++p) {
+            for (int k = 0; k < kKeysEach; ++k) {
+                EXPECT_EQ(ProfileFile::Read(ini, "S" + std::to_string(k % 3),
+                                            "P" + std::to_string(p) + "K" + std::to_string(k),
+                                            "lost"),
+                          std::to_string(k));
+            }
+        }
+        if (existing) {
+            EXPECT_EQ(ProfileFile::Read(ini, "Keep", "Me", "lost"), "1");
+        }
+    }
 }
 
 } // namespace
