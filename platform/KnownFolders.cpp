@@ -1,6 +1,7 @@
 #include "KnownFolders.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -37,7 +38,11 @@ bool RunningAsRoot() {
 
 // One entry of $XDG_CONFIG_HOME/user-dirs.dirs, e.g. XDG_DESKTOP_DIR="$HOME/Desktop".
 std::string UserDir(const std::string& name) {
-    std::ifstream in(KnownFolders::ConfigHome() + "/user-dirs.dirs", std::ios::binary);
+    const std::string file = KnownFolders::ConfigHome() + "/user-dirs.dirs";
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {}; // also keeps a pipe of that name from blocking us
+    std::ifstream in(file, std::ios::binary);
     if (!in)
         return {};
     std::string line;
