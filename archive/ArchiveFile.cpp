@@ -25,7 +25,8 @@ ArchiveFile& ArchiveFile::operator=(ArchiveFile&& other) noexcept {
 
 bool ArchiveFile::Open(const std::string& path, Mode mode) {
     Close();
-    int flags = O_CLOEXEC;
+    // O_NONBLOCK: opening a FIFO or device must not hang; only regular files pass.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
     case Mode::ReadOnly:
         flags |= O_RDONLY;
@@ -45,12 +46,12 @@ bool ArchiveFile::Open(const std::string& path, Mode mode) {
     writable_ = fd_ >= 0 && mode != Mode::ReadOnly;
     if (fd_ < 0 && mode == Mode::ReadWriteOrRead) {
         // A read-only archive still opens; writes to it then fail and say so.
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         writable_ = false;
     }
     if (fd_ >= 0) {
         struct stat st {};
-        if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
             Close();
         }
     }

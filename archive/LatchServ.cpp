@@ -4,6 +4,11 @@
 #include "ArchiveHeader.h"
 #include "LatchServState.h"
 
+#include "FileAttributes.h"
+#include "TempNames.h"
+
+#include <cstdio>
+
 using latch_detail::EndsWithExe;
 
 LatchServ::LatchServ() : s_(std::make_unique<State>()) {}
@@ -135,6 +140,10 @@ std::int32_t LatchServ::CreateArchive() {
     if (stream.size() > 256) {
         return 38;
     }
+    const std::int32_t existing = platform::FileAttributes::Get(s.archive);
+    if (existing >= 0 && (existing & platform::FileAttributes::ReadOnly) != 0) {
+        return 34; // a read-only file is not replaced
+    }
     s.codec = AnsiCodec(s.codePage);
     const auto comment = s.codec.Encode(s.comment);
     if (!comment) {
@@ -152,12 +161,27 @@ std::int32_t LatchServ::CreateArchive() {
         // An archive made as a program file starts at offset 0; its trailer says so.
         bytes.append(4, '\0');
     }
+    // Written under a temporary name and renamed into place, so that a file replaced
+    // here is never left half-written.
+    std::string folder = latch_detail::HostFolderPart(s.archive);
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    const std::string temp =
+        platform::TempNames::Unique(folder.empty() ? "." : folder, ".~create", ".part", true);
     {
         ArchiveFile created;
-        if (!created.Open(s.archive, ArchiveFile::Mode::CreateTruncate) ||
+        if (temp.empty() || !created.Open(temp, ArchiveFile::Mode::ReadWrite) ||
             !created.WriteAt(bytes.data(), bytes.size(), 0)) {
+            if (!temp.empty()) {
+                std::remove(temp.c_str());
+            }
             return 34;
         }
+    }
+    if (std::rename(temp.c_str(), s.archive.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return 34;
     }
     if (!s.OpenFile()) {
         return 34;

@@ -153,7 +153,7 @@ std::int32_t LatchServ::State::LoadDirectory(bool events) {
     }
     if (events) {
         RaiseError(latch::EvArchive, "");
-        if (!complete) {
+        if (!complete && file.IsOpen()) {
             RaiseFatal(latch::EvArchive, "Fatal Error: Archive was corrupted, data lost possible.");
         }
         RaiseAllowCancel(true);

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 
 using latch_detail::HostFilePart;
@@ -28,6 +29,43 @@ bool SameFile(const std::string& a, const std::string& b) {
     struct stat sb {};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+}
+
+// rename(), or across file systems a whole copy renamed into place, then the original
+// removed.
+bool MoveFile(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) {
+        return true;
+    }
+    if (errno != EXDEV) {
+        return false;
+    }
+    std::string folder = HostFolderPart(to);
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    const std::string temp =
+        platform::TempNames::Unique(folder.empty() ? "." : folder, ".~move", ".part", true);
+    ArchiveFile in;
+    ArchiveFile out;
+    bool ok = !temp.empty() && in.Open(from, ArchiveFile::Mode::ReadOnly) &&
+              out.Open(temp, ArchiveFile::Mode::ReadWrite);
+    if (ok) {
+        struct stat st {};
+        ok = ::fstat(in.Fd(), &st) == 0 &&
+             RangeCopy::CopyPlain(in, 0, out, 0, in.Size()) == RangeCopy::Outcome::Done &&
+             ::fchmod(out.Fd(), st.st_mode & 07777) == 0;
+    }
+    out.Close();
+    ok = ok && std::rename(temp.c_str(), to.c_str()) == 0;
+    if (!ok) {
+        if (!temp.empty()) {
+            std::remove(temp.c_str());
+        }
+        return false;
+    }
+    std::remove(from.c_str());
+    return true;
 }
 
 } // namespace
@@ -154,7 +192,7 @@ bool LatchServ::RenameArchive(const std::string& newPath, bool move) {
         if (wasOpen) {
             s.CloseFile();
         }
-        done = SameFile(target, s.archive) || std::rename(s.archive.c_str(), target.c_str()) == 0;
+        done = SameFile(target, s.archive) || MoveFile(s.archive, target);
         if (done) {
             s.archive = target;
         }

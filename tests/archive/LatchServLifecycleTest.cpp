@@ -95,6 +95,13 @@ TEST_F(LatchServLifecycleTest, CreateRefusals) {
     EXPECT_TRUE(recorder.Has("Error:16:Closing archive..."));
     OpenAs(Path("a.tva"), std::string(256, 'p'));
     EXPECT_EQ(engine.CreateArchive(), 34); // an archive is open
+    engine.CloseArchive();
+    // A read-only file is not replaced.
+    const std::string kept = WriteFile("kept.tva", "keep me");
+    ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
+    engine.SetArchive(kept);
+    EXPECT_EQ(engine.CreateArchive(), 34);
+    EXPECT_EQ(ReadFile(kept), "keep me");
 }
 
 TEST_F(LatchServLifecycleTest, OpenSuccessEventsAndCloseTwice) {
@@ -178,6 +185,11 @@ TEST_F(LatchServLifecycleTest, TextFileIsNotAnArchive) {
     EXPECT_EQ(engine.GetFormat(), 1);
     // A missing file and a header cut short are refused too.
     engine.SetArchive(Path("missing.tva"));
+    EXPECT_EQ(engine.GetFormat(), 2);
+    EXPECT_EQ(engine.OpenArchive(), 10);
+    // A FIFO must not hang the probe or the open.
+    ASSERT_EQ(::mkfifo(Path("pipe.tva").c_str(), 0600), 0);
+    engine.SetArchive(Path("pipe.tva"));
     EXPECT_EQ(engine.GetFormat(), 2);
     EXPECT_EQ(engine.OpenArchive(), 10);
     engine.SetArchive(WriteFile("short.tva", ReadFile(path).substr(0, 300)));
