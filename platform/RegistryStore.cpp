@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <utility>
 
 namespace platform {
@@ -164,6 +166,7 @@ bool RegistryStore::Fail(const std::string& what) {
             break;
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
+            lastFailBusy_ = true;
             reason = "is locked by another process";
             break;
         default:
@@ -202,6 +205,24 @@ bool RegistryStore::Open() {
     if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
         std::filesystem::create_directories(folder, ec);
     }
+    // Two processes opening a new database at once can be refused with "busy" at once
+    // (SQLite does so where waiting could deadlock); such an attempt is repeated
+    // within the busy timeout.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs_);
+    while (true) {
+        lastFailBusy_ = false;
+        if (TryOpen()) {
+            return true;
+        }
+        if (!lastFailBusy_ || std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool RegistryStore::TryOpen() {
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

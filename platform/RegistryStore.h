@@ -92,6 +92,7 @@ public:
 private:
     using KeyId = std::int64_t;
     bool Open();
+    bool TryOpen();
     void Close();
     bool Exec(const char* sql);
     std::optional<bool> SchemaExists();
@@ -109,6 +110,7 @@ private:
     std::recursive_mutex mutex_;
     std::string lastError_;
     int busyTimeoutMs_ = 5000;
+    bool lastFailBusy_ = false;
 };
 
 } // namespace platform
