@@ -40,11 +40,14 @@ struct RegValue {
     std::uint32_t AsDword() const;
 };
 
+// Nothing here throws. When the database cannot be used (damaged, read-only, locked
+// beyond the busy timeout) readers give nothing and writers false, and LastError()
+// says why. One store may be used from several threads.
 class RegistryStore {
 public:
     // The store of the current user, under the platform data folder. The path is
     // derived from the environment on every call, so a changed HOME/XDG_DATA_HOME
-    // (as in tests) opens the matching store.
+    // (as in tests) opens the matching store. References stay valid for the process.
     static RegistryStore& ForUser();
     // Path of the current user's database file.
     static std::string UserDatabasePath();
@@ -74,9 +77,10 @@ public:
     // Deletes every value of the key (not its subkeys) in one transaction.
     bool DeleteAllValues(Hive hive, const std::string& key);
 
-    static std::optional<Hive>
-    HiveFromName(const std::string& name);  // "HKCU", "HKEY_CURRENT_USER", ...
-    static std::string HiveName(Hive hive); // "HKEY_CURRENT_USER"
+    // "HKCU", "HKEY_CURRENT_USER", ... in any case; nullopt for other names.
+    static std::optional<Hive> HiveFromName(const std::string& name);
+    // "HKEY_CURRENT_USER"
+    static std::string HiveName(Hive hive);
 
     // The key path as stored (the case each part was first written with, single
     // backslashes); nullopt when the key does not exist.

@@ -151,7 +151,7 @@ int RegTool::Query(const RegArguments& args) {
     QueryTree(args.hive, *path, args, matches);
     if (args.valueName) {
         std::fprintf(out_, "End of search: %d match(es) found.\n", matches);
-        return matches > 0 ? 0 : 1;
+        return matches > 0 ? 0 : NotFound();
     }
     return 0;
 }
