@@ -12,7 +12,7 @@ packages=(
   libmspack-dev gcab
   libfontconfig-dev fontconfig fonts-dejavu-core
   shared-mime-info desktop-file-utils xdg-utils xdg-user-dirs
-  p7zip-full
+  p7zip-full locales
 )
 
 missing=()
@@ -22,11 +22,29 @@ for p in "${packages[@]}"; do
   fi
 done
 
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The size texts follow the user's locale; the tests check an English and a German one.
+wanted_locales=(en_US.UTF-8 de_DE.UTF-8)
+have=$(locale -a 2>/dev/null | tr '[:upper:]' '[:lower:]' | sed 's/utf-8/utf8/')
+generate=0
+for l in "${wanted_locales[@]}"; do
+  key=$(echo "$l" | tr '[:upper:]' '[:lower:]' | sed 's/utf-8/utf8/')
+  if ! grep -qx "$key" <<<"$have"; then
+    generate=1
+    if ! grep -q "^$l UTF-8" /etc/locale.gen 2>/dev/null; then
+      echo "$l UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+    fi
+  fi
+done
+if [ "$generate" -eq 1 ]; then
+  $SUDO locale-gen >/dev/null
+fi
