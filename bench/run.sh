@@ -56,6 +56,9 @@ measure() {
     local times=() i t0
     for ((i = 0; i < runs; i++)); do
         "$prepare"
+        # Every run starts with nothing left to write back from earlier runs or the
+        # preparation, so no case pays for another's writes.
+        sync
         t0=$EPOCHREALTIME
         if ! "$@" >/dev/null 2>"$WORK/stderr"; then
             echo "bench: '$name' failed:" >&2

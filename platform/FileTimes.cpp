@@ -41,39 +41,52 @@ bool ValidDate(double date) {
     return std::isfinite(date) && date > kMinDate && date < kMaxDate;
 }
 
+// Seconds of a wall-clock time counted as if it were UTC.
+long long WallSeconds(long long year, unsigned month, unsigned day, long long secondOfDay) {
+    return DaysFromCivil(year, month, day) * 86400 + secondOfDay;
+}
+
+bool WallOf(std::time_t t, long long& wall, long& offset) {
+    std::tm tm{};
+    if (!localtime_r(&t, &tm))
+        return false;
+    wall = WallSeconds(static_cast<long long>(tm.tm_year) + 1900,
+                       static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday),
+                       tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec);
+    offset = tm.tm_gmtoff;
+    return true;
+}
+
 // A local wall-clock time to UTC seconds. In the repeated hour after a DST change the
-// earlier instant is taken; a time that the change skips moves forward as mktime does.
+// earlier instant is taken; a time that the change skips moves forward, as mktime does.
+// Works from the zone offsets in force around that day, without mktime, which re-reads
+// the zone file on every call and made extracting many files slow.
 std::time_t LocalToUtc(long long year, unsigned month, unsigned day, int secondOfDay) {
-    std::time_t best = static_cast<std::time_t>(-1);
+    static const bool zoneRead = (tzset(), true);
+    (void)zoneRead;
+    const long long wall = WallSeconds(year, month, day, secondOfDay);
+    long offsets[3] = {0, 0, 0};
+    long long ignored = 0;
+    const long long probes[3] = {wall - 86400, wall, wall + 86400};
+    for (int i = 0; i < 3; ++i) {
+        if (!WallOf(static_cast<std::time_t>(probes[i]), ignored, offsets[i]))
+            return static_cast<std::time_t>(-1);
+    }
     bool found = false;
-    for (int isdst : {-1, 0, 1}) {
-        std::tm tm{};
-        tm.tm_year = static_cast<int>(year - 1900);
-        tm.tm_mon = static_cast<int>(month) - 1;
-        tm.tm_mday = static_cast<int>(day);
-        tm.tm_hour = secondOfDay / 3600;
-        tm.tm_min = secondOfDay / 60 % 60;
-        tm.tm_sec = secondOfDay % 60;
-        tm.tm_isdst = isdst;
-        std::time_t t = std::mktime(&tm);
-        std::tm check{};
-        if (!localtime_r(&t, &check))
-            continue;
-        const bool exact = check.tm_year == static_cast<int>(year - 1900) &&
-                           check.tm_mon == static_cast<int>(month) - 1 &&
-                           check.tm_mday == static_cast<int>(day) &&
-                           check.tm_hour * 3600 + check.tm_min * 60 + check.tm_sec == secondOfDay;
-        if (isdst == -1) {
-            best = t; // mktime's own answer, also for skipped times
-            found = exact;
-            continue;
-        }
-        if (exact && (!found || t < best)) {
+    std::time_t best = 0;
+    for (long offset : offsets) {
+        const auto t = static_cast<std::time_t>(wall - offset);
+        long long back = 0;
+        long actual = 0;
+        if (WallOf(t, back, actual) && back == wall && (!found || t < best)) {
             best = t;
             found = true;
         }
     }
-    return best;
+    if (found)
+        return best;
+    // Skipped by a change: read with the offset from before it, which lands after the gap.
+    return static_cast<std::time_t>(wall - offsets[0]);
 }
 
 } // namespace
