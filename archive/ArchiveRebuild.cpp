@@ -17,8 +17,11 @@ ArchiveRebuild::~ArchiveRebuild() {
 
 bool ArchiveRebuild::Begin() {
     sourceSize_ = source_.Size();
+    // The temporary file is new and empty; truncating it anyway would make ext4 flush it
+    // to disk on close (its guard for files rewritten in place), which cost more than the copy.
     return sourceSize_ >= 0 && !tempPath_.empty() &&
-           out_.Open(tempPath_, ArchiveFile::Mode::ReadWrite) && out_.Truncate(0);
+           out_.Open(tempPath_, ArchiveFile::Mode::ReadWrite) &&
+           (out_.Size() == 0 || out_.Truncate(0));
 }
 
 bool ArchiveRebuild::CopyTo(std::int64_t end) {
@@ -46,7 +49,8 @@ bool ArchiveRebuild::Cut(std::int64_t start, std::int64_t length) {
 }
 
 bool ArchiveRebuild::Finish() {
-    if (!out_.IsOpen() || !CopyTo(sourceSize_) || !out_.Truncate(written_)) {
+    if (!out_.IsOpen() || !CopyTo(sourceSize_) ||
+        (out_.Size() != written_ && !out_.Truncate(written_))) {
         return false;
     }
     out_.Close();
