@@ -6,7 +6,8 @@
 #   TVA=path/to/tva           use this binary instead of a Release build in build-bench
 #   BENCH_SCALE=0.01          shrink every size and count by this factor for a quick try
 #
-# Each case runs 3 times (5 for the quick listing) and the medians are compared.
+# Each case runs 5 times, round-robin with the cases it is compared with, and the
+# medians are compared.
 set -euo pipefail
 export LC_ALL=C
 
@@ -48,27 +49,42 @@ LIST_COUNT=$(scaled 100000 1000)
 seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f", b - a }'; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-declare -A MEDIAN
-# measure NAME RUNS PREPARE COMMAND...: PREPARE runs untimed before every run.
+declare -A MEDIAN CASE_PREP CASE_CMD
+CASES=()
+# measure NAME PREPARE COMMAND...: registers a case; PREPARE runs untimed before each run.
 measure() {
-    local name=$1 runs=$2 prepare=$3
-    shift 3
-    local times=() i t0
+    local name=$1
+    CASES+=("$name")
+    CASE_PREP[$name]=$2
+    shift 2
+    printf -v "CASE_CMD[$name]" '%q ' "$@"
+}
+# run_cases RUNS: runs the registered cases round-robin, one run of each per round, so a
+# slow spell of this machine's disk falls on every case alike; then prints the medians.
+run_cases() {
+    local runs=$1 i name t0
+    local -A times=()
     for ((i = 0; i < runs; i++)); do
-        "$prepare"
-        # Every run starts with nothing left to write back from earlier runs or the
-        # preparation, so no case pays for another's writes.
-        sync
-        t0=$EPOCHREALTIME
-        if ! "$@" >/dev/null 2>"$WORK/stderr"; then
-            echo "bench: '$name' failed:" >&2
-            cat "$WORK/stderr" >&2
-            exit 1
-        fi
-        times+=("$(seconds_since "$t0")")
+        for name in "${CASES[@]}"; do
+            "${CASE_PREP[$name]}"
+            # Nothing left to write back from earlier runs or the preparation, so no
+            # case pays for another's writes.
+            sync
+            t0=$EPOCHREALTIME
+            if ! eval "${CASE_CMD[$name]}" >/dev/null 2>"$WORK/stderr"; then
+                echo "bench: '$name' failed:" >&2
+                cat "$WORK/stderr" >&2
+                exit 1
+            fi
+            times[$name]+="$(seconds_since "$t0") "
+        done
     done
-    MEDIAN[$name]=$(median "${times[@]}")
-    printf '  %-28s median %10.3f s over %d runs\n' "$name" "${MEDIAN[$name]}" "$runs"
+    for name in "${CASES[@]}"; do
+        # shellcheck disable=SC2086
+        MEDIAN[$name]=$(median ${times[$name]})
+        printf '  %-28s median %10.3f s over %d runs\n' "$name" "${MEDIAN[$name]}" "$runs"
+    done
+    CASES=()
 }
 
 RESULTS=()
@@ -111,23 +127,23 @@ echo "One file of $BIG_BYTES bytes:"
 mkdir -p "$WORK/big"
 head -c "$BIG_BYTES" /dev/urandom >"$WORK/big/big.bin"
 prep_big_add() { new_archive "$WORK/big.tva"; }
-measure "big add tva" 3 prep_big_add tva add "$WORK/big.tva" "$WORK/big/big.bin"
+measure "big add tva" prep_big_add tva add "$WORK/big.tva" "$WORK/big/big.bin"
 prep_cp() { rm -f "$WORK/big.copy"; }
-measure "big cp" 3 prep_cp cp "$WORK/big/big.bin" "$WORK/big.copy"
-rm -f "$WORK/big.copy"
+measure "big cp" prep_cp cp "$WORK/big/big.bin" "$WORK/big.copy"
 prep_tar() { rm -f "$WORK/big.tar"; }
-measure "big add tar" 3 prep_tar tar -cf "$WORK/big.tar" -C "$WORK" big
+measure "big add tar" prep_tar tar -cf "$WORK/big.tar" -C "$WORK" big
 if ((HAVE_7Z)); then
     prep_7z() { rm -f "$WORK/big.7z"; }
-    measure "big add 7z" 3 prep_7z 7z a -mx=0 -pbench "$WORK/big.7z" "$WORK/big/big.bin"
+    measure "big add 7z" prep_7z 7z a -mx=0 -pbench "$WORK/big.7z" "$WORK/big/big.bin"
 fi
 prep_out() { rm -rf "$WORK/out"; mkdir -p "$WORK/out"; }
-measure "big extract tva" 3 prep_out tva extract -o "$WORK/out" "$WORK/big.tva"
-measure "big extract tar" 3 prep_out tar -xf "$WORK/big.tar" -C "$WORK/out"
+measure "big extract tva" prep_out tva extract -o "$WORK/out" "$WORK/big.tva"
+measure "big extract tar" prep_out tar -xf "$WORK/big.tar" -C "$WORK/out"
 if ((HAVE_7Z)); then
-    measure "big extract 7z" 3 prep_out 7z x -pbench -y -o"$WORK/out" "$WORK/big.7z"
-    rm -f "$WORK/big.7z"
+    measure "big extract 7z" prep_out 7z x -pbench -y -o"$WORK/out" "$WORK/big.7z"
 fi
+run_cases 5
+rm -f "$WORK/big.copy" "$WORK/big.7z"
 rm -rf "$WORK/out" "$WORK/big.tar" "$WORK/big"
 ratio "1 big file add: tva/cp" "big add tva" "big cp" 1.5
 ratio "1 big file extract: tva/cp" "big extract tva" "big cp" 1.5
@@ -144,22 +160,22 @@ rm -f "$WORK/big.tva"
 echo "$SMALL_COUNT files of 4096 bytes:"
 make_files "$WORK/small" "$SMALL_COUNT" 4096
 prep_small_add() { new_archive "$WORK/small.tva"; }
-measure "small add tva" 3 prep_small_add tva add --recursive "$WORK/small.tva" "$WORK/small"
+measure "small add tva" prep_small_add tva add --recursive "$WORK/small.tva" "$WORK/small"
 prep_small_tar() { rm -f "$WORK/small.tar"; }
-measure "small add tar" 3 prep_small_tar tar -cf "$WORK/small.tar" -C "$WORK" small
+measure "small add tar" prep_small_tar tar -cf "$WORK/small.tar" -C "$WORK" small
 prep_small_cp() { rm -rf "$WORK/small.copy"; }
-measure "small cp" 3 prep_small_cp cp -r "$WORK/small" "$WORK/small.copy"
-rm -rf "$WORK/small.copy"
+measure "small cp" prep_small_cp cp -r "$WORK/small" "$WORK/small.copy"
 if ((HAVE_7Z)); then
     prep_small_7z() { rm -f "$WORK/small.7z"; }
-    measure "small add 7z" 3 prep_small_7z 7z a -mx=0 -pbench "$WORK/small.7z" "$WORK/small"
+    measure "small add 7z" prep_small_7z 7z a -mx=0 -pbench "$WORK/small.7z" "$WORK/small"
 fi
-measure "small extract tva" 3 prep_out tva extract -o "$WORK/out" "$WORK/small.tva"
-measure "small extract tar" 3 prep_out tar -xf "$WORK/small.tar" -C "$WORK/out"
+measure "small extract tva" prep_out tva extract -o "$WORK/out" "$WORK/small.tva"
+measure "small extract tar" prep_out tar -xf "$WORK/small.tar" -C "$WORK/out"
 if ((HAVE_7Z)); then
-    measure "small extract 7z" 3 prep_out 7z x -pbench -y -o"$WORK/out" "$WORK/small.7z"
-    rm -f "$WORK/small.7z"
+    measure "small extract 7z" prep_out 7z x -pbench -y -o"$WORK/out" "$WORK/small.7z"
 fi
+run_cases 5
+rm -rf "$WORK/small.copy" "$WORK/small.7z"
 rm -rf "$WORK/out" "$WORK/small" "$WORK/small.tar" "$WORK/small.tva"
 ratio "$SMALL_COUNT files add: tva/tar" "small add tva" "small add tar" 3
 ratio "$SMALL_COUNT files extract: tva/tar" "small extract tva" "small extract tar" 3
@@ -178,11 +194,17 @@ rm -rf "$WORK/del"
 # Every tenth entry or so, spread over the whole archive.
 mapfile -t ENTRIES < <(tva list --tsv "$WORK/del.tva" | awk -F'\t' 'NR % 10 == 3 && n < 100 { print $1 "\\" $2; n++ }')
 prep_del() { cp "$WORK/del.tva" "$WORK/del.work.tva"; }
-measure "delete 100 tva" 3 prep_del tva delete "$WORK/del.work.tva" "${ENTRIES[@]}"
+measure "delete 100 tva" prep_del tva delete "$WORK/del.work.tva" "${ENTRIES[@]}"
 prep_del_cp() { rm -f "$WORK/del.copy"; }
-measure "delete cp of archive" 3 prep_del_cp cp "$WORK/del.tva" "$WORK/del.copy"
-rm -f "$WORK/del.tva" "$WORK/del.work.tva" "$WORK/del.copy"
+measure "delete cp of archive" prep_del_cp cp "$WORK/del.tva" "$WORK/del.copy"
+# Deleting replaces an existing archive, so the file system also frees the old file and
+# (ext4) allocates the new one at once; cp over an existing copy does the same work.
+prep_del_cp_over() { [[ -e "$WORK/del.over" ]] || cp "$WORK/del.tva" "$WORK/del.over"; }
+measure "delete cp over a copy" prep_del_cp_over cp "$WORK/del.tva" "$WORK/del.over"
+run_cases 5
+rm -f "$WORK/del.tva" "$WORK/del.work.tva" "$WORK/del.copy" "$WORK/del.over"
 ratio "delete 100 scattered: tva/cp" "delete 100 tva" "delete cp of archive" 2
+ratio "delete 100 scattered: tva/cp over" "delete 100 tva" "delete cp over a copy" ""
 
 # --- listing a large directory ------------------------------------------------------
 echo "Listing $LIST_COUNT entries:"
@@ -191,8 +213,9 @@ new_archive "$WORK/many.tva"
 tva add --recursive "$WORK/many.tva" "$WORK/many" >/dev/null
 tar -cf "$WORK/many.tar" -C "$WORK" many
 rm -rf "$WORK/many"
-measure "list tva" 5 nothing tva list --tsv "$WORK/many.tva"
-measure "list tar" 5 nothing tar -tf "$WORK/many.tar"
+measure "list tva" nothing tva list --tsv "$WORK/many.tva"
+measure "list tar" nothing tar -tf "$WORK/many.tar"
+run_cases 5
 ratio "$LIST_COUNT entries list: tva/tar" "list tva" "list tar" 3
 
 echo
