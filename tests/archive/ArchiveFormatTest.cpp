@@ -7,6 +7,7 @@
 #include "LEArchive.h"
 #include "LatchServ.h"
 
+#include "EngineTestSupport.h"
 #include "Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +17,7 @@
 
 namespace {
 
-std::int32_t I32At(const std::string& bytes, std::size_t offset) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) {
-        v = (v << 8) | static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]);
-    }
-    return static_cast<std::int32_t>(v);
-}
-
-void PutI32At(std::string& bytes, std::size_t offset, std::int32_t value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    for (std::size_t i = 0; i < 4; ++i) {
-        bytes[offset + i] = static_cast<char>((v >> (8 * i)) & 0xFFu);
-    }
-}
+using namespace enginetest;
 
 class ArchiveFormatTest : public kvtest::SandboxTest {
 protected:

@@ -2,6 +2,7 @@
 // crash safety, truncated archives, programs with an archive inside, refused names.
 #include "LatchServ.h"
 
+#include "EngineTestSupport.h"
 #include "FileTimes.h"
 #include "Sandbox.h"
 
@@ -21,59 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Recorder : public LatchServListener {
-public:
-    LatchServ* engine = nullptr;
-    std::vector<std::string> events;
-    std::function<void(const std::string& text)> onProgress;
-
-    void Progress(std::int16_t& percent, std::int32_t& operation, std::string& text) override {
-        events.push_back("Progress:" + std::to_string(percent) + ":" + std::to_string(operation) +
-                         ":" + text);
-        if (onProgress) {
-            onProgress(text);
-        }
-    }
-    void Complete(std::int32_t& operation) override {
-        events.push_back("Complete:" + std::to_string(operation));
-    }
-    void Error(std::int32_t& operation, std::string& message) override {
-        events.push_back("Error:" + std::to_string(operation) + ":" + message);
-    }
-    void FatalError(std::int32_t& operation, std::string& message) override {
-        events.push_back("FatalError:" + std::to_string(operation) + ":" + message);
-    }
-    void AllowCancel(bool& allowed) override {
-        engine->SetCancelAllowed(allowed);
-        events.push_back(std::string("AllowCancel:") + (allowed ? "true" : "false"));
-    }
-    bool Has(const std::string& event) const {
-        return std::find(events.begin(), events.end(), event) != events.end();
-    }
-    bool HasPrefix(const std::string& prefix) const {
-        return std::any_of(events.begin(), events.end(),
-                           [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
-    }
-};
-
-std::string Bytes(std::size_t size, std::uint32_t seed) {
-    std::string out(size, '\0');
-    std::uint32_t x = seed * 2654435761u + 1;
-    for (auto& c : out) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x & 0xFF);
-    }
-    return out;
-}
-
-void PutI32At(std::string& bytes, std::size_t offset, std::int32_t value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    for (std::size_t i = 0; i < 4; ++i) {
-        bytes[offset + i] = static_cast<char>((v >> (8 * i)) & 0xFFu);
-    }
-}
+using namespace enginetest;
 
 class LatchServAddExtractTest : public kvtest::SandboxTest {
 protected:

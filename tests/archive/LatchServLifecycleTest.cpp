@@ -3,6 +3,7 @@
 // rename and delete.
 #include "LatchServ.h"
 
+#include "EngineTestSupport.h"
 #include "Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -15,45 +16,7 @@
 
 namespace {
 
-class Recorder : public LatchServListener {
-public:
-    LatchServ* engine = nullptr;
-    std::vector<std::string> events;
-
-    void InvalidPath(std::string& path, std::string& kind, std::int32_t& code) override {
-        events.push_back("InvalidPath:" + path + ":" + kind + ":" + std::to_string(code));
-    }
-    void Progress(std::int16_t& percent, std::int32_t& operation, std::string& text) override {
-        events.push_back("Progress:" + std::to_string(percent) + ":" + std::to_string(operation) +
-                         ":" + text);
-    }
-    void Complete(std::int32_t& operation) override {
-        events.push_back("Complete:" + std::to_string(operation));
-    }
-    void Error(std::int32_t& operation, std::string& message) override {
-        events.push_back("Error:" + std::to_string(operation) + ":" + message);
-    }
-    void FatalError(std::int32_t& operation, std::string& message) override {
-        events.push_back("FatalError:" + std::to_string(operation) + ":" + message);
-    }
-    void AllowCancel(bool& allowed) override {
-        if (engine) {
-            engine->SetCancelAllowed(allowed);
-        }
-        events.push_back(std::string("AllowCancel:") + (allowed ? "true" : "false"));
-    }
-    bool Has(const std::string& event) const {
-        return std::find(events.begin(), events.end(), event) != events.end();
-    }
-};
-
-std::int32_t I32At(const std::string& bytes, std::size_t offset) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) {
-        v = (v << 8) | static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]);
-    }
-    return static_cast<std::int32_t>(v);
-}
+using namespace enginetest;
 
 class LatchServLifecycleTest : public kvtest::SandboxTest {
 protected:

@@ -2,6 +2,7 @@
 // read-only archives, long names, and the directory refresh.
 #include "LatchServ.h"
 
+#include "EngineTestSupport.h"
 #include "Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -18,41 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Recorder : public LatchServListener {
-public:
-    LatchServ* engine = nullptr;
-    std::vector<std::string> events;
-    std::function<void(const std::string& text)> onProgress;
-
-    void Progress(std::int16_t& percent, std::int32_t& operation, std::string& text) override {
-        events.push_back("Progress:" + std::to_string(percent) + ":" + std::to_string(operation) +
-                         ":" + text);
-        if (onProgress) {
-            onProgress(text);
-        }
-    }
-    void Complete(std::int32_t& operation) override {
-        events.push_back("Complete:" + std::to_string(operation));
-    }
-    void Error(std::int32_t& operation, std::string& message) override {
-        events.push_back("Error:" + std::to_string(operation) + ":" + message);
-    }
-    void FatalError(std::int32_t& operation, std::string& message) override {
-        events.push_back("FatalError:" + std::to_string(operation) + ":" + message);
-    }
-    void AllowCancel(bool& allowed) override {
-        engine->SetCancelAllowed(allowed);
-        events.push_back(std::string("AllowCancel:") + (allowed ? "true" : "false"));
-    }
-    std::size_t CountPrefix(const std::string& prefix) const {
-        return static_cast<std::size_t>(
-            std::count_if(events.begin(), events.end(),
-                          [&](const std::string& e) { return e.rfind(prefix, 0) == 0; }));
-    }
-    bool Has(const std::string& event) const {
-        return std::find(events.begin(), events.end(), event) != events.end();
-    }
-};
+using namespace enginetest;
 
 class LatchServRemoveTest : public kvtest::SandboxTest {
 protected:
