@@ -14,4 +14,9 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 else
   cmake -S "$here" -B "$build" "$@" >/dev/null
 fi
-cmake --build "$build" --parallel "$(nproc)"
+echo "Building in $build ..."
+if ! cmake --build "$build" --parallel "$(nproc)" >"$build/build.log" 2>&1; then
+  cat "$build/build.log"
+  echo "The build failed; its log is $build/build.log" >&2
+  exit 1
+fi

@@ -26,7 +26,7 @@ printf 'Shopping: bread, cheese, olives\n' >"$demo/My Documents/notes.txt"
 head -c 300000 /dev/urandom >"$demo/My Documents/photo.raw"
 export TVA_PASSWORD="demo password"
 
-run() { echo "\$ tva $*"; "$tva" "$@"; echo; }
+run() { echo "\$ tva $(printf '%q ' "$@")"; "$tva" "$@"; echo; }
 run create --comment "Tessellar demo archive" "$demo/demo.tva"
 run add --recursive "$demo/demo.tva" "$demo/My Documents/"
 run list "$demo/demo.tva"
