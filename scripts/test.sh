@@ -10,6 +10,8 @@ bash "$here/scripts/build.sh" "$build" -DKV_BUILD_TESTS=ON "$@"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kv-ctest-XXXXXX")
 trap 'chmod -R u+w "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/home" "$scratch/tmp"
+# Some tests drop to another user to see a read-only store as users do; let them reach it.
+chmod 755 "$scratch"
 HOME="$scratch/home" XDG_DATA_HOME="$scratch/home/.local/share" \
 XDG_CONFIG_HOME="$scratch/home/.config" XDG_CACHE_HOME="$scratch/home/.cache" \
 TMPDIR="$scratch/tmp" QT_QPA_PLATFORM=offscreen \
