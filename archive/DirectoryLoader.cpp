@@ -93,10 +93,13 @@ bool DirectoryLoader::Load(std::int64_t first, std::int64_t end, LEArchive& file
         }
         cipher_.Run(path);
         cipher_.Run(name);
-        name = ListedName(name, static_cast<std::size_t>(pathLength));
+        const std::string listed = ListedName(name, static_cast<std::size_t>(pathLength));
         const std::int64_t dataStart = pos + headerLength;
         auto record = std::make_shared<LEAFile>();
-        record->strName = codec_.Decode(name);
+        record->strName = codec_.Decode(listed);
+        if (listed.size() != name.size()) {
+            record->strStoredName = codec_.Decode(name);
+        }
         record->strPath = codec_.Decode(path);
         record->lngSize = dataLength;
         record->datLastModify = modified;

@@ -18,4 +18,8 @@ public:
     // cutting and placing entries never depends on the (possibly shortened) name held
     // here. 0 when unknown (a record the host made itself).
     std::int64_t lngEntryStart = 0;
+    // The full name as stored when strName is shortened for listing; else empty. Lookups
+    // match either, so adding the same long-named file again replaces it instead of
+    // storing a second copy, and a host can extract under the real name.
+    std::string strStoredName;
 };

@@ -56,6 +56,14 @@ std::string LEArchive::IndexKey(const std::string& name, const std::string& path
     return key;
 }
 
+std::vector<std::string> LEArchive::IndexKeys(const LEAFile& record) {
+    std::vector<std::string> keys{IndexKey(record.strName, record.strPath)};
+    if (!record.strStoredName.empty() && record.strStoredName != record.strName) {
+        keys.push_back(IndexKey(record.strStoredName, record.strPath));
+    }
+    return keys;
+}
+
 LEArchive::Record LEArchive::Add(const std::string& strName, const std::string& strPath,
                                  std::int32_t lngSize, double datLastModify,
                                  std::int16_t intAttributes, std::int64_t lngSegmentStart,
@@ -84,8 +92,10 @@ LEArchive::Record LEArchive::Add(Record record, const std::string& key) {
         keys_.emplace(key, record);
     }
     records_.push_back(record);
-    byNameAndPath_.emplace(IndexKey(record->strName, record->strPath),
-                           Indexed{nextOrder_++, record});
+    const std::uint64_t order = nextOrder_++;
+    for (const std::string& key2 : IndexKeys(*record)) {
+        byNameAndPath_.emplace(key2, Indexed{order, record});
+    }
     return record;
 }
 
@@ -113,20 +123,22 @@ bool LEArchive::Remove(std::size_t index) {
             break;
         }
     }
-    const auto [first, last] =
-        byNameAndPath_.equal_range(IndexKey(record->strName, record->strPath));
-    for (auto it = first; it != last; ++it) {
-        if (it->second.record == record) {
-            byNameAndPath_.erase(it);
-            return true;
+    std::size_t erased = 0;
+    const std::vector<std::string> indexKeys = IndexKeys(*record);
+    for (const std::string& indexKey : indexKeys) {
+        const auto [first, last] = byNameAndPath_.equal_range(indexKey);
+        for (auto it = first; it != last; ++it) {
+            if (it->second.record == record) {
+                byNameAndPath_.erase(it);
+                ++erased;
+                break;
+            }
         }
     }
-    // The host renamed the record after adding it: look through the whole index.
-    for (auto it = byNameAndPath_.begin(); it != byNameAndPath_.end(); ++it) {
-        if (it->second.record == record) {
-            byNameAndPath_.erase(it);
-            break;
-        }
+    if (erased < indexKeys.size()) {
+        // The host renamed the record after adding it: look through the whole index.
+        std::erase_if(byNameAndPath_,
+                      [&](const auto& item) { return item.second.record == record; });
     }
     return true;
 }
@@ -153,7 +165,11 @@ LEArchive::Record LEArchive::Find(const std::string& name, const std::string& pa
     for (auto it = first; it != last; ++it) {
         const LEAFile& f = *it->second.record;
         // The host may have changed a record after adding it: verify the candidate.
-        if ((size >= 0 && f.lngSize != size) || IndexKey(f.strName, f.strPath) != key) {
+        if (size >= 0 && f.lngSize != size) {
+            continue;
+        }
+        const std::vector<std::string> keys = IndexKeys(f);
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
             continue;
         }
         if (!best || it->second.order < best->order) {

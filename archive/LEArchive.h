@@ -38,6 +38,7 @@ public:
 
 private:
     static std::string IndexKey(const std::string& name, const std::string& path);
+    static std::vector<std::string> IndexKeys(const LEAFile& record);
     std::vector<Record> records_;
     std::unordered_map<std::string, Record> keys_;
     struct Indexed {

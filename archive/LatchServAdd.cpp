@@ -203,7 +203,11 @@ std::int32_t LatchServ::AddFile(const std::string& sourcePath, const std::string
     }
 
     auto record = std::make_shared<LEAFile>();
-    record->strName = s.codec.Decode(DirectoryLoader::ListedName(*storedName, storedPath->size()));
+    const std::string listed = DirectoryLoader::ListedName(*storedName, storedPath->size());
+    record->strName = s.codec.Decode(listed);
+    if (listed.size() != storedName->size()) {
+        record->strStoredName = s.codec.Decode(*storedName);
+    }
     record->strPath = archivePath;
     record->lngSize = size;
     record->datLastModify = modified;

@@ -250,4 +250,22 @@ TEST_F(LatchServRemoveTest, LongNamesAreListedShortAndStaySound) {
     EXPECT_EQ(ReadFile(Path("out/later")), "later");
 }
 
+TEST_F(LatchServRemoveTest, LongNamesAreFoundByTheirFullName) {
+    const std::string folder(200, 'p');
+    const std::string name = std::string(56, 'n') + ".txt";
+    const std::string source = WriteFile("in/" + name, "first");
+    ASSERT_EQ(engine.AddFile(source, folder, false), 65);
+    engine.CloseArchive();
+    ASSERT_EQ(engine.OpenArchive(), 9);
+    ASSERT_EQ(engine.Files()->Item(1)->strStoredName, name);
+    // The same file again is the same entry, whether or not the listing shortens it.
+    EXPECT_EQ(engine.AddFile(source, folder, false), 2050);
+    EXPECT_EQ(engine.GetOverwriteProperties(source, folder).lngSize, 5);
+    WriteFile("in/" + name, "second!");
+    ASSERT_EQ(engine.AddFile(source, folder, true), 65);
+    ASSERT_EQ(engine.Files()->Count(), 1u);
+    ASSERT_EQ(engine.ExtractFile(*engine.Files()->Item(1), Path("out/long")), 129);
+    EXPECT_EQ(ReadFile(Path("out/long")), "second!");
+}
+
 } // namespace

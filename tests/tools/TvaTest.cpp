@@ -137,6 +137,23 @@ TEST_F(TvaTest, RoundTripKeepsEveryByteAndTheSubFolders) {
     EXPECT_EQ(Entries(), (std::set<std::string>{"data\\a.txt", "data\\empty.txt"}));
 }
 
+TEST_F(TvaTest, LongNamesComeBackUnderTheirFullName) {
+    // Folder and name together pass 242 characters, so listings shorten the name.
+    const std::string folder(200, 'f');
+    const std::string name = std::string(60, 'n') + ".txt";
+    WriteFile("src/" + folder + "/" + name, "long");
+    Create();
+    Outcome r =
+        TvaPw("add", ShellQuote(archive_) + " " + ShellQuote(Path("src/" + folder + "/" + name)));
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = TvaPw("add", ShellQuote(archive_) + " " + ShellQuote(Path("src/" + folder + "/" + name)));
+    EXPECT_EQ(r.status, 1) << "the same file again must not make a second entry";
+    EXPECT_EQ(Tsv().size(), 1u);
+    r = TvaPw("extract", "-o " + ShellQuote(Path("out")) + " " + ShellQuote(archive_));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("out/" + folder + "/" + name)), "long");
+}
+
 TEST_F(TvaTest, ListingsShowEveryField) {
     WriteFile("src/docs/b.txt", "12345");
     WriteFile("src/docs/a.txt", std::string(1234567, 'x'));

@@ -178,8 +178,11 @@ int TvaCommands::Extract() {
             return Cancelled();
         }
         const std::string shown = ArchivePaths::JoinEntry(entry->strPath, entry->strName);
+        // Listings shorten very long names; the file gets the name it was stored under.
+        const std::string& name =
+            entry->strStoredName.empty() ? entry->strName : entry->strStoredName;
         const ExtractTarget target =
-            ArchivePaths::SafeExtractTarget(destination, entry->strPath, entry->strName);
+            ArchivePaths::SafeExtractTarget(destination, entry->strPath, name);
         if (!target.ok) {
             console_.Fail("refused to extract '" + shown + "': " + target.reason);
             failed = true;
