@@ -141,15 +141,7 @@ TEST_F(LatchServAddExtractTest, AddEventsAndPercentages) {
 
 TEST_F(LatchServAddExtractTest, TimesAndAttributesRestored) {
     Open(Create("a.tva"));
-    std::tm when{};
-    when.tm_year = 2004 - 1900;
-    when.tm_mon = 2;
-    when.tm_mday = 9;
-    when.tm_hour = 14;
-    when.tm_min = 37;
-    when.tm_sec = 5;
-    when.tm_isdst = -1;
-    const std::time_t stamp = std::mktime(&when);
+    const std::time_t stamp = kvtest::LocalTime(2004, 3, 9, 14, 37, 5);
     const std::string source = WriteFile("in/ro.txt", "read me only");
     ASSERT_TRUE(platform::FileTimes::SetAll(source, platform::FileTimes::ToDate(stamp)));
     ASSERT_EQ(::chmod(source.c_str(), 0444), 0);

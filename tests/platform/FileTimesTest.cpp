@@ -40,15 +40,7 @@ protected:
         return days + (hour * 3600 + minute * 60 + second) / 86400.0;
     }
     static std::time_t Local(int year, int month, int day, int hour, int minute, int second) {
-        std::tm tm{};
-        tm.tm_year = year - 1900;
-        tm.tm_mon = month - 1;
-        tm.tm_mday = day;
-        tm.tm_hour = hour;
-        tm.tm_min = minute;
-        tm.tm_sec = second;
-        tm.tm_isdst = -1;
-        return std::mktime(&tm);
+        return kvtest::LocalTime(year, month, day, hour, minute, second);
     }
 
 private:

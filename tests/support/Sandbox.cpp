@@ -116,6 +116,18 @@ CommandResult RunCommand(const std::string& commandLine) {
     return r;
 }
 
+std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
 std::string ShellQuote(const std::string& text) {
     std::string q = "'";
     for (char c : text) {

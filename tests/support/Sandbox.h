@@ -3,6 +3,7 @@
 // test does may reach the real home folder, registry store or desktop.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,5 +50,8 @@ struct CommandResult {
 };
 CommandResult RunCommand(const std::string& commandLine);
 std::string ShellQuote(const std::string& text);
+
+// A local wall-clock time as seconds since the epoch (month 1 to 12).
+std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second);
 
 } // namespace kvtest

@@ -157,15 +157,8 @@ TEST_F(TvaTest, LongNamesComeBackUnderTheirFullName) {
 TEST_F(TvaTest, ListingsShowEveryField) {
     WriteFile("src/docs/b.txt", "12345");
     WriteFile("src/docs/a.txt", std::string(1234567, 'x'));
-    std::tm when{};
-    when.tm_year = 2004 - 1900;
-    when.tm_mon = 2;
-    when.tm_mday = 9;
-    when.tm_hour = 14;
-    when.tm_min = 37;
-    when.tm_sec = 5;
-    when.tm_isdst = -1;
-    const utimbuf times{std::mktime(&when), std::mktime(&when)};
+    const std::time_t when = kvtest::LocalTime(2004, 3, 9, 14, 37, 5);
+    const utimbuf times{when, when};
     ASSERT_EQ(utime(Path("src/docs/b.txt").c_str(), &times), 0);
     Create();
     // Directory order is the order of addition, not sorted.
