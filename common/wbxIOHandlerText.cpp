@@ -105,6 +105,12 @@ std::string wbxIOHandler::TextSmaller(const std::string& text, std::int16_t maxi
     }
     if (found == 0)
         return text;
+    // A full POSIX path keeps its root "/" as the head, where a Windows one keeps "C:\".
+    if (chars[0] == sep) {
+        if (found == 1)
+            return text;
+        return sep + "..." + Join(chars, found - 1, length);
+    }
     std::string head = Join(chars, 0, 2);
     if (length < 2 || chars[1] != sep)
         head += sep;

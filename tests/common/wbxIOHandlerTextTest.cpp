@@ -77,7 +77,8 @@ TEST_F(wbxIOHandlerTextTest, TextSmallerCases) {
         {std::string(40, 'x') + "/abc", 30, std::string(40, 'x') + "/abc"}, // none suitable
         {"ab/" + std::string(40, 'x'), 30, "ab/" + std::string(40, 'x')},   // i = 3
         {"abc/def/" + std::string(35, 'x'), 30, "ab/.../" + std::string(35, 'x')},
-        {"/home/user/docs/report.txt", 12, "/h/.../docs/report.txt"},
+        {"/home/user/docs/report.txt", 12, "/.../docs/report.txt"}, // a full path keeps its root
+        {"/" + std::string(40, 'x'), 30, "/" + std::string(40, 'x')}, // only the root: unchanged
         {"a/b/c", 0, "a/.../b/c"}, // a maximum below 1 counts as 1
         {"a/b/c", -5, "a/.../b/c"},
     };
