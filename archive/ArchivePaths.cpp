@@ -1,6 +1,7 @@
 #include "ArchivePaths.h"
 
 #include <cctype>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,19 +32,53 @@ std::string OwnName(std::string folder) {
     return slash == std::string::npos ? folder : folder.substr(slash + 1);
 }
 
-std::string ToStored(const std::string& hostPart) {
-    std::string out;
-    for (char c : hostPart) {
-        if (c == '/') {
-            if (!out.empty() && out.back() != '\\') {
-                out += '\\';
-            }
-        } else {
-            out += c;
+std::vector<std::string> SplitHost(const std::string& hostPart) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= hostPart.size()) {
+        std::size_t slash = hostPart.find('/', start);
+        if (slash == std::string::npos) {
+            slash = hostPart.size();
         }
+        if (slash > start) {
+            parts.push_back(hostPart.substr(start, slash - start));
+        }
+        start = slash + 1;
     }
-    while (!out.empty() && out.back() == '\\') {
-        out.pop_back();
+    return parts;
+}
+
+// The host folder names that make up the stored path of an added file, in order.
+std::vector<std::string> StoredFolders(const std::string& file, const std::string& base) {
+    const std::string path = CollapseSlashes(file);
+    const auto slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+
+    std::string chosen = CollapseSlashes(base);
+    if (!chosen.empty() && chosen.back() != '/') {
+        chosen += '/';
+    }
+    if (chosen.empty() || folder.size() <= chosen.size() ||
+        folder.compare(0, chosen.size(), chosen) != 0) {
+        // A file outside the chosen folder keeps only its folder's name too: storing the
+        // whole host path would put a rooted path into the archive.
+        return SplitHost(OwnName(folder));
+    }
+    std::vector<std::string> parts = SplitHost(OwnName(chosen));
+    for (std::string& part : SplitHost(folder.substr(chosen.size()))) {
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+std::string JoinStored(const std::vector<std::string>& folders) {
+    std::string out;
+    for (const std::string& folder : folders) {
+        if (!out.empty()) {
+            out += '\\';
+        }
+        out += folder;
     }
     return out;
 }
@@ -81,26 +116,32 @@ ExtractTarget Refuse(const std::string& reason) {
 } // namespace
 
 std::string ArchivePaths::ArchivePathOf(const std::string& file, const std::string& base) {
+    return JoinStored(StoredFolders(file, base));
+}
+
+AddTarget ArchivePaths::SafeAddTarget(const std::string& file, const std::string& base) {
+    AddTarget t;
     const std::string path = CollapseSlashes(file);
     const auto slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-
-    std::string chosen = CollapseSlashes(base);
-    if (!chosen.empty() && chosen.back() != '/') {
-        chosen += '/';
+    t.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (t.name.empty()) {
+        t.reason = "no file name";
+        return t;
     }
-    if (chosen.empty() || folder.size() <= chosen.size()) {
-        return ToStored(OwnName(folder));
+    if (t.name.find('\\') != std::string::npos) {
+        t.reason = "its name contains '\\'";
+        return t;
     }
-    if (folder.compare(0, chosen.size(), chosen) == 0) {
-        const std::string prefix = OwnName(chosen);
-        const std::string rest = folder.substr(chosen.size());
-        return ToStored(prefix.empty() ? rest : prefix + "/" + rest);
+    const std::vector<std::string> folders = StoredFolders(file, base);
+    for (const std::string& folder : folders) {
+        if (folder.find('\\') != std::string::npos) {
+            t.reason = "its folder '" + folder + "' contains '\\'";
+            return t;
+        }
     }
-    // A file outside the chosen folder keeps only its folder's name: storing the whole
-    // host path would put a rooted path into the archive.
-    return ToStored(OwnName(folder));
+    t.path = JoinStored(folders);
+    t.ok = true;
+    return t;
 }
 
 ExtractTarget ArchivePaths::SafeExtractTarget(const std::string& destination,

@@ -12,6 +12,14 @@ struct ExtractTarget {
     std::string reason; // why the entry was refused (empty when ok)
 };
 
+// Where an added host file goes, or why it cannot be stored.
+struct AddTarget {
+    bool ok = false;
+    std::string path;   // stored form, as ArchivePathOf gives it
+    std::string name;   // the file's own name
+    std::string reason; // why the file was refused (empty when ok)
+};
+
 // An entry named on the command line, split into stored path and name.
 struct EntryName {
     bool ok = false;
@@ -26,6 +34,11 @@ public:
     // is the chosen folder (with or without its trailing "/"): the file keeps the
     // folder's name and its sub-path. A file in "/" gives the empty path.
     static std::string ArchivePathOf(const std::string& file, const std::string& base);
+
+    // ArchivePathOf for a file about to be added, refusing what would not come back as
+    // it went in: a "\" in the name or in any host folder name that becomes part of the
+    // stored path would read back as a folder separator.
+    static AddTarget SafeAddTarget(const std::string& file, const std::string& base);
 
     // Host folder and file for an entry extracted below destination. Refuses any
     // stored path or name that could leave the destination.

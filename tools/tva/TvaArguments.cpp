@@ -163,5 +163,6 @@ const char* TvaArguments::UsageText() {
            "Every command takes --password-file FILE (the first line is the password);\n"
            "else the password comes from TVA_PASSWORD, else it is asked on the terminal.\n"
            "An ENTRY is the stored path and name joined by \\ or /, e.g. docs\\a.txt.\n"
+           "list --tsv writes control characters in paths and names (tab, line break) as ?.\n"
            "Exit status: 0 success, 1 failure, 2 usage, 3 wrong password, 4 not an archive.\n";
 }

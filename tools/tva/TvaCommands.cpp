@@ -162,9 +162,9 @@ int TvaCommands::List() {
     std::string out;
     if (args_.tsv) {
         for (const auto& f : *files) {
-            out += f->strPath + '\t' + f->strName + '\t' + std::to_string(f->lngSize) + '\t' +
-                   std::to_string(f->intAttributes) + '\t' +
-                   TvaFormat::Date(f->datLastModify, 'T') + '\n';
+            out += TvaFormat::Printable(f->strPath) + '\t' + TvaFormat::Printable(f->strName) +
+                   '\t' + std::to_string(f->lngSize) + '\t' + std::to_string(f->intAttributes) +
+                   '\t' + TvaFormat::Date(f->datLastModify, 'T') + '\n';
         }
         std::fwrite(out.data(), 1, out.size(), stdout);
         return tva::ExitOk;
@@ -173,8 +173,8 @@ int TvaCommands::List() {
     rows.push_back({"Name", "Path", "Size", "Modified", "Attributes"});
     std::int64_t total = 0;
     for (const auto& f : *files) {
-        rows.push_back({f->strName, f->strPath, TvaFormat::GroupDigits(f->lngSize),
-                        TvaFormat::Date(f->datLastModify, ' '),
+        rows.push_back({TvaFormat::Printable(f->strName), TvaFormat::Printable(f->strPath),
+                        TvaFormat::GroupDigits(f->lngSize), TvaFormat::Date(f->datLastModify, ' '),
                         TvaFormat::AttributeLetters(f->intAttributes)});
         total += f->lngSize;
     }

@@ -37,8 +37,9 @@ private:
     bool GetPassword(bool confirm, std::string& password, int& status);
     int Cancelled();
 
-    // add: one host file under a stored path; false on failure.
-    bool AddOne(const std::string& file, const std::string& storedPath, bool& present);
+    // add: one host file, stored as Add Files (empty base) or Add Folder (the chosen
+    // folder) would store it; false on failure.
+    bool AddOne(const std::string& file, const std::string& base, bool& present);
 
     const TvaArguments& args_;
     std::string archive_;

@@ -1,5 +1,7 @@
 #include "TvaConsole.h"
 
+#include "TvaFormat.h"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -64,7 +66,8 @@ bool TvaConsole::Interrupted() {
 
 void TvaConsole::Fail(const std::string& text) {
     ClearProgress();
-    std::fprintf(stderr, "tva: %s\n", text.c_str());
+    // Messages quote names from archives and folders: keep each on its one line.
+    std::fprintf(stderr, "tva: %s\n", TvaFormat::Printable(text).c_str());
 }
 
 void TvaConsole::ClearProgress() {
@@ -93,7 +96,7 @@ void TvaConsole::Progress(std::int16_t& percent, std::int32_t& operation, std::s
     if (!terminal_) {
         return;
     }
-    std::string line = std::to_string(percent) + "% " + text;
+    std::string line = std::to_string(percent) + "% " + TvaFormat::Printable(text);
     line = CutToColumns(line, TerminalColumns());
     if (line == lastLine_) {
         return;

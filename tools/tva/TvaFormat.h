@@ -13,6 +13,10 @@ public:
     static std::string GroupDigits(std::int64_t value);
     // Attribute bits as letters: R read-only, H hidden, S system, A archive.
     static std::string AttributeLetters(std::int32_t attributes);
+    // A stored name or path made safe for one line of output: control characters (C0,
+    // DEL and the C1 range in UTF-8) become "?", so that no name can end a line, split
+    // a tab-separated field or move the terminal's cursor.
+    static std::string Printable(const std::string& text);
     // Characters of a UTF-8 text, for alignment.
     static std::size_t Columns(const std::string& text);
     // Rows of cells as an aligned table; rightAligned marks columns aligned right.

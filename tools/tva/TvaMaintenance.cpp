@@ -1,6 +1,7 @@
 // tva delete and tva test.
 #include "ArchivePaths.h"
 #include "TvaCommands.h"
+#include "TvaFormat.h"
 
 #include <unistd.h>
 
@@ -131,7 +132,8 @@ int TvaCommands::Test() {
         if (TvaConsole::Interrupted()) {
             return Cancelled();
         }
-        const std::string shown = ArchivePaths::JoinEntry(entry->strPath, entry->strName);
+        const std::string shown =
+            TvaFormat::Printable(ArchivePaths::JoinEntry(entry->strPath, entry->strName));
         std::string problem;
         // A cut-off file still lists its last entry; its data must lie inside the file.
         const std::int64_t dataEnd = entry->lngSegmentStart - 1 + entry->lngSegmentLength;

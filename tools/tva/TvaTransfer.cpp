@@ -2,10 +2,13 @@
 #include "ArchivePaths.h"
 #include "TvaCommands.h"
 
+#include "wbxIOHandler.h"
+
+#include <dirent.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -16,35 +19,16 @@ bool Has(std::int32_t result, std::int32_t bit) {
     return (result & bit) != 0;
 }
 
-// The files of a folder sorted by name, then (recursive) each sub-folder's the same way.
-// Linked folders are not entered, so a link loop cannot run forever.
-void CollectFiles(const fs::path& folder, bool recursive, std::vector<std::string>& files,
-                  bool& unreadable) {
-    std::error_code ec;
-    std::vector<fs::path> here;
-    std::vector<fs::path> subfolders;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code sec;
-        const fs::file_status own = it->symlink_status(sec);
-        if (fs::is_directory(own)) {
-            subfolders.push_back(it->path());
-        } else if (fs::is_regular_file(it->status(sec))) {
-            here.push_back(it->path());
+// Folders the walk found but could not list: their files are missing from the addition.
+std::vector<std::string> UnreadableFolders(const std::vector<std::string>& folders) {
+    std::vector<std::string> unreadable;
+    for (const std::string& folder : folders) {
+        const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+        if (!dir) {
+            unreadable.push_back(folder);
         }
     }
-    if (ec) {
-        unreadable = true;
-    }
-    std::sort(here.begin(), here.end());
-    std::sort(subfolders.begin(), subfolders.end());
-    for (const fs::path& p : here) {
-        files.push_back(p.string());
-    }
-    if (recursive) {
-        for (const fs::path& p : subfolders) {
-            CollectFiles(p, true, files, unreadable);
-        }
-    }
+    return unreadable;
 }
 
 std::string Absolute(const std::string& path) {
@@ -58,14 +42,15 @@ std::string Absolute(const std::string& path) {
 
 } // namespace
 
-bool TvaCommands::AddOne(const std::string& file, const std::string& storedPath, bool& present) {
+bool TvaCommands::AddOne(const std::string& file, const std::string& base, bool& present) {
     present = false;
-    const std::string name = fs::path(file).filename().string();
-    if (name.find('\\') != std::string::npos) {
-        // "\" separates stored folders: such a name would come back as a sub-folder.
-        console_.Fail("cannot add '" + file + "': its name contains '\\'");
+    const AddTarget target = ArchivePaths::SafeAddTarget(file, base);
+    if (!target.ok) {
+        console_.Fail("cannot add '" + file + "': " + target.reason);
         return false;
     }
+    const std::string& storedPath = target.path;
+    const std::string& name = target.name;
     console_.TakeFatalCount();
     const std::int32_t result = engine_.AddFile(file, storedPath, args_.replace);
     if (Has(result, latch::AlreadyPresent)) {
@@ -93,34 +78,40 @@ int TvaCommands::Add() {
     bool failed = false;
     for (std::size_t i = 1; i < args_.operands.size(); ++i) {
         const std::string operand = Absolute(args_.operands[i]);
-        std::vector<std::pair<std::string, std::string>> work; // host file, stored path
+        std::vector<std::string> work; // host files
+        std::string base;              // the chosen folder, empty for a single file
         std::error_code ec;
         if (fs::is_directory(operand, ec)) {
-            std::string base = operand;
+            base = operand;
             if (base.back() != '/') {
                 base += '/';
             }
-            std::vector<std::string> files;
-            bool unreadable = false;
-            CollectFiles(operand, args_.recursive, files, unreadable);
-            if (unreadable) {
-                console_.Fail("cannot read every folder of '" + args_.operands[i] + "'");
+            // The window's Add Folder walk, so both add the same files in the same order.
+            std::vector<std::string> folders;
+            std::int32_t found = 0;
+            work = wbxIOHandler().GetAllFiles(base, args_.recursive, "*", folders, found);
+            if (found < 0) {
+                console_.Fail("cannot read the folder '" + args_.operands[i] + "'");
                 failed = true;
+                continue;
             }
-            if (files.empty()) {
+            if (args_.recursive) {
+                for (const std::string& folder : UnreadableFolders(folders)) {
+                    console_.Fail("cannot read the folder '" + folder + "'");
+                    failed = true;
+                }
+            }
+            if (work.empty()) {
                 std::printf("Folder(s) was empty.\n");
             }
-            for (const std::string& f : files) {
-                work.emplace_back(f, ArchivePaths::ArchivePathOf(f, base));
-            }
         } else if (fs::is_regular_file(operand, ec)) {
-            work.emplace_back(operand, ArchivePaths::ArchivePathOf(operand, ""));
+            work.push_back(operand);
         } else {
             console_.Fail("cannot find the file or folder '" + args_.operands[i] + "'");
             failed = true;
             continue;
         }
-        for (const auto& [file, storedPath] : work) {
+        for (const std::string& file : work) {
             if (TvaConsole::Interrupted()) {
                 return Cancelled();
             }
@@ -132,7 +123,7 @@ int TvaCommands::Add() {
                 continue;
             }
             bool present = false;
-            if (!AddOne(file, storedPath, present)) {
+            if (!AddOne(file, base, present)) {
                 failed = true;
             }
         }
