@@ -55,8 +55,11 @@ public:
     std::string GetWinDir() const;
     std::string GetWinSysDir() const;
     std::string GetTempDir() const;
-    // With a trailing "/" when the folder exists, else empty. 0x10000..0x10003 come from
-    // the registry (the known folders when a value is missing), other numbers are CSIDLs.
+    // The folder with a trailing "/", whether or not it has been made yet; empty when
+    // there is no such folder here (unknown numbers, the all-users folders for anyone
+    // but root) or when a file stands where the folder should be. 0x10000..0x10003
+    // come from the registry (the known folders when a value is missing), other
+    // numbers are CSIDLs.
     std::string GetSpecialPath(std::int32_t identifier) const;
 
     std::string GetProfile(const std::string& iniFile, const std::string& section,

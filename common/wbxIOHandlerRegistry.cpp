@@ -4,6 +4,9 @@
 #include "KnownFolders.h"
 #include "RegistryStore.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <optional>
 
 namespace {
@@ -34,6 +37,19 @@ std::string KeyPath(const std::string& section, const std::string& company,
         key += *part;
     }
     return key;
+}
+
+// A folder the caller may write into: an absolute path where there is a folder or
+// nothing yet. It need not exist: on Windows these folders always do, here the first
+// writer makes them, so callers must get the path before that. A file in the way (at
+// the path or above it) means the folder can never be made.
+bool NamesAFolder(const std::string& path) {
+    if (path.empty() || path.front() != '/')
+        return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    return errno != ENOTDIR;
 }
 
 const char* const kCurrentVersion = "Windows\\CurrentVersion";
@@ -132,7 +148,7 @@ std::string wbxIOHandler::GetSpecialPath(std::int32_t identifier) const {
             folder = CleanString(KnownFolders::SpecialFolder(identifier));
             break;
         }
-        return DirExist(folder) ? Diriz(folder) : std::string();
+        return NamesAFolder(folder) ? Diriz(folder) : std::string();
     } catch (...) {
         return {};
     }

@@ -4,6 +4,8 @@
 #include "RegistryStore.h"
 #include "Sandbox.h"
 
+#include <unistd.h>
+
 #include <string>
 
 using platform::Hive;
@@ -75,34 +77,93 @@ TEST_F(wbxIOHandlerSystemTest, DeletingValuesAndKeys) {
     EXPECT_TRUE(store.KeyExists(Hive::CurrentUser, "Software\\Orvane"));
 }
 
-TEST_F(wbxIOHandlerSystemTest, SpecialPathsFromTheRegistry) {
-    const std::string programFiles = KnownFolders::ProgramFiles();
-    EXPECT_EQ(io.GetSpecialPath(0x10000), ""); // not made yet
-    ASSERT_TRUE(io.MkCascadeDir(programFiles));
-    EXPECT_EQ(io.GetSpecialPath(0x10000), programFiles + "/");
-    ASSERT_TRUE(io.MkCascadeDir(KnownFolders::CommonFiles()));
-    EXPECT_EQ(io.GetSpecialPath(0x10001), KnownFolders::CommonFiles() + "/");
-    ASSERT_TRUE(io.MkCascadeDir(KnownFolders::Programs()));
-    EXPECT_EQ(io.GetSpecialPath(0x10002), KnownFolders::Programs() + "/");
-
-    // The registry value wins over the default location.
-    const std::string moved = Path("elsewhere/Programme");
-    ASSERT_TRUE(io.MkCascadeDir(moved));
-    ASSERT_TRUE(io.SetRegValue("Microsoft", "Windows\\CurrentVersion", "ProgramFilesDir", moved,
-                               "Software", kLocalMachine));
-    EXPECT_EQ(io.GetSpecialPath(0x10000), moved + "/");
-    ASSERT_TRUE(io.SetRegValue("Microsoft", "Windows\\CurrentVersion", "ProgramFilesDir",
-                               Path("missing"), "Software", kLocalMachine));
-    EXPECT_EQ(io.GetSpecialPath(0x10000), "");
-}
-
-TEST_F(wbxIOHandlerSystemTest, OtherSpecialPathsFromTheKnownFolders) {
-    EXPECT_EQ(io.GetSpecialPath(0x1A), KnownFolders::ConfigHome() + "/"); // exists in the sandbox
-    EXPECT_EQ(io.GetSpecialPath(0x10), "");                               // no desktop yet
+TEST_F(wbxIOHandlerSystemTest, SpecialPathsOfAFreshAccountAreGivenBeforeTheyExist) {
+    // On a new account none of these folders has been made yet; the installer's
+    // $progfilesdir$, $desktopdir$ ... still need them, with the separator.
+    struct Case {
+        std::int32_t identifier;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {0x10000, KnownFolders::ProgramFiles()}, {0x10001, KnownFolders::CommonFiles()},
+        {0x10002, KnownFolders::Programs()},     {0x02, KnownFolders::Programs()},
+        {0x0B, KnownFolders::Programs()},        {0x10, KnownFolders::Desktop()},
+        {0x07, KnownFolders::Startup()},         {0x14, KnownFolders::Fonts()},
+        {0x05, KnownFolders::Personal()},        {0x09, KnownFolders::SendTo()},
+        {0x06, KnownFolders::Favorites()},       {0x26, KnownFolders::ProgramFiles()},
+        {0x2B, KnownFolders::CommonFiles()},     {0x8000 | 0x10, KnownFolders::Desktop()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        ASSERT_FALSE(c.folder.empty());
+        EXPECT_FALSE(io.DirExist(c.folder));
+        EXPECT_EQ(io.GetSpecialPath(c.identifier), c.folder + "/");
+        EXPECT_FALSE(io.DirExist(c.folder)); // asking makes nothing
+    }
+    // Existing folders are given the same way.
+    EXPECT_EQ(io.GetSpecialPath(0x1A), KnownFolders::ConfigHome() + "/");
     ASSERT_TRUE(io.MkCascadeDir(KnownFolders::Desktop()));
     EXPECT_EQ(io.GetSpecialPath(0x10), KnownFolders::Desktop() + "/");
-    EXPECT_EQ(io.GetSpecialPath(0x3F), "");
-    EXPECT_EQ(io.GetSpecialPath(-1), "");
+}
+
+TEST_F(wbxIOHandlerSystemTest, SpecialPathsWithoutAFolderAreEmpty) {
+    for (std::int32_t identifier : {0x03, 0x3F, -1, 0x10004, 0x7FFFFFFF}) {
+        EXPECT_EQ(io.GetSpecialPath(identifier), "") << identifier;
+    }
+    // The all-users folders exist only for root; the macros then use the per-user ones.
+    if (::geteuid() != 0) {
+        for (std::int32_t identifier : {0x16, 0x17, 0x18, 0x19, 0x10003}) {
+            EXPECT_EQ(io.GetSpecialPath(identifier), "") << identifier;
+        }
+    }
+    // A file where the folder should be, or above it: no folder can ever be made there.
+    WriteFile("home/Desktop", "not a folder");
+    EXPECT_EQ(io.GetSpecialPath(0x10), "");
+    WriteFile("home/.config/autostart", "");
+    EXPECT_EQ(io.GetSpecialPath(0x07), "");
+    WriteFile("home/.local/share/keepvault/SendTo", "");
+    EXPECT_EQ(io.GetSpecialPath(0x09), "");
+}
+
+TEST_F(wbxIOHandlerSystemTest, SpecialPathsFromTheRegistryValues) {
+    // The registry value wins over the default location, made yet or not.
+    const std::string made = Path("elsewhere/Programme");
+    ASSERT_TRUE(io.MkCascadeDir(made));
+    WriteFile("a file", "x");
+    struct Case {
+        const char* what;
+        std::string value;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"an existing folder", made, made + "/"},
+        {"a folder not made yet", Path("missing"), Path("missing") + "/"},
+        {"with its separator already", Path("missing") + "/", Path("missing") + "/"},
+        {"a file", Path("a file"), ""},
+        {"below a file", Path("a file/sub"), ""},
+        {"a relative path", "Program Files", ""},
+        {"a Windows path", "C:\\Program Files", ""},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(io.SetRegValue("Microsoft", "Windows\\CurrentVersion", "ProgramFilesDir",
+                                   c.value, "Software", kLocalMachine));
+        EXPECT_EQ(io.GetSpecialPath(0x10000), c.expected);
+        ASSERT_TRUE(io.SetRegValue("Microsoft", "Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                                   "Programs", c.value, "Software", kCurrentUser));
+        EXPECT_EQ(io.GetSpecialPath(0x10002), c.expected);
+    }
+    // A value that was removed: the known folder stands in.
+    auto& store = RegistryStore::ForUser();
+    ASSERT_TRUE(store.DeleteValue(
+        Hive::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion", "CommonFilesDir"));
+    EXPECT_EQ(io.GetSpecialPath(0x10001), KnownFolders::CommonFiles() + "/");
+    // The all-users Programs menu named by a value, as an administrator may set it.
+    const std::string shared = Path("shared/Programs");
+    ASSERT_TRUE(io.SetRegValue("Microsoft", "Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                               "Common Programs", shared, "Software", kLocalMachine));
+    EXPECT_EQ(io.GetSpecialPath(0x10003), shared + "/");
 }
 
 TEST_F(wbxIOHandlerSystemTest, WindowsSystemAndTemporaryFolders) {
