@@ -39,6 +39,43 @@ TEST_F(ArchivePathsTest, ArchivePathOfFollowsTheAddRules) {
     }
 }
 
+TEST_F(ArchivePathsTest, AddTargetsRefuseABackslashInWhatIsStored) {
+    struct Case {
+        const char* file;
+        const char* base;
+        bool ok;
+        const char* stored; // when ok; else a text the reason contains
+    };
+    const Case cases[] = {
+        {"/home/me/docs/a.txt", "", true, "docs"},
+        {"/work/data/sub/b.txt", "/work/data", true, "data\\sub"},
+        {"/a.txt", "", true, ""},
+        // Host folders above what is stored may hold anything.
+        {"/home/a\\b/docs/a.txt", "", true, "docs"},
+        {"/x\\y/data/sub/a.txt", "/x\\y/data/", true, "data\\sub"},
+        // The file's own folder, the chosen folder's name, a sub-folder, the name.
+        {"/home/a\\b/a.txt", "", false, "folder 'a\\b'"},
+        {"/work/a\\b/sub/a.txt", "/work/a\\b/", false, "folder 'a\\b'"},
+        {"/work/data/s\\t/deep/a.txt", "/work/data/", false, "folder 's\\t'"},
+        {"/work/data/sub\\/a.txt", "/work/data/", false, "folder 'sub\\'"},
+        {"/else\\where/a.txt", "/work/data/", false, "folder 'else\\where'"},
+        {"/work/data/x\\y.txt", "/work/data/", false, "name"},
+        {"/work/data/", "/work/data/", false, "no file name"},
+    };
+    for (const Case& c : cases) {
+        const AddTarget t = ArchivePaths::SafeAddTarget(c.file, c.base);
+        EXPECT_EQ(t.ok, c.ok) << c.file << " with base '" << c.base << "': " << t.reason;
+        if (c.ok) {
+            EXPECT_EQ(t.path, c.stored) << c.file;
+            EXPECT_EQ(t.path, ArchivePaths::ArchivePathOf(c.file, c.base)) << c.file;
+            EXPECT_EQ(t.name, std::string(c.file).substr(std::string(c.file).rfind('/') + 1));
+            EXPECT_TRUE(t.reason.empty());
+        } else {
+            EXPECT_NE(t.reason.find(c.stored), std::string::npos) << c.file << ": " << t.reason;
+        }
+    }
+}
+
 TEST_F(ArchivePathsTest, SafeTargetsStayBelowTheDestination) {
     struct Case {
         const char* destination;

@@ -1,12 +1,15 @@
 // tva end to end: the built binary on archives in the sandbox, as a script would use it.
 #include "LatchServ.h"
 #include "Sandbox.h"
+#include "wbxIOHandler.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -279,6 +282,124 @@ TEST_F(TvaTest, AddingAFolderSkipsTheArchiveItselfAndReportsEmptyFolders) {
     EXPECT_NE(r.err.find("cannot find"), std::string::npos) << r.err;
 }
 
+TEST_F(TvaTest, ABackslashInAStoredFolderNameIsRefused) {
+    // "\" separates stored folders: a host folder "a\b" would come back as a\ and b\.
+    WriteFile("src/data/ok.txt", "ok");
+    WriteFile("src/data/a\\b/x.txt", "x");
+    WriteFile("src/data/sub/deep\\er/y.txt", "y");
+    WriteFile("src/c\\d/z.txt", "z");
+    WriteFile("src/c\\d/docs/w.txt", "w");
+    WriteFile("src/e\\f/g.txt", "g");
+    struct Case {
+        std::string operands;
+        std::vector<std::string> refused; // each named in its own message
+        std::set<std::string> stored;
+    };
+    const Case cases[] = {
+        {"--recursive " + ShellQuote(Path("src/data")),
+         {"src/data/a\\b/x.txt': its folder 'a\\b'",
+          "src/data/sub/deep\\er/y.txt': its folder 'deep\\er'"},
+         {"data\\ok.txt"}},
+        // The chosen folder's own name is stored too, a folder above it is not.
+        {"--recursive " + ShellQuote(Path("src/c\\d")),
+         {"src/c\\d/z.txt': its folder 'c\\d'", "src/c\\d/docs/w.txt': its folder 'c\\d'"},
+         {}},
+        {ShellQuote(Path("src/c\\d/docs/w.txt")), {}, {"docs\\w.txt"}},
+        {ShellQuote(Path("src/e\\f/g.txt")) + " " + ShellQuote(Path("src/data/ok.txt")),
+         {"src/e\\f/g.txt': its folder 'e\\f'"},
+         {"data\\ok.txt"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        archive_ = Path("box" + std::to_string(++n) + ".tva");
+        Create();
+        const Outcome r = TvaPw("add", ShellQuote(archive_) + " " + c.operands);
+        EXPECT_EQ(r.status, c.refused.empty() ? 0 : 1) << c.operands << "\n" << r.err;
+        for (const std::string& text : c.refused) {
+            EXPECT_NE(r.err.find("cannot add '" + Path(text)), std::string::npos) << text << "\n"
+                                                                                  << r.err;
+        }
+        EXPECT_EQ(Entries(), c.stored) << c.operands;
+    }
+}
+
+TEST_F(TvaTest, AddingAFolderWalksItAsTheWindowDoes) {
+    // Files of a folder and of its subfolders interleave by full path; a linked folder is
+    // entered once, a link back up is not followed again.
+    WriteFile("src/data/z.txt", "z");
+    WriteFile("src/data/b/x.txt", "x");
+    WriteFile("src/data/a.txt", "a");
+    WriteFile("src/outside/o.txt", "o");
+    fs::create_directory_symlink("../outside", Path("src/data/link"));
+    fs::create_directory_symlink("..", Path("src/data/b/up"));
+    fs::create_symlink("a.txt", Path("src/data/c.txt"));
+    Create();
+    Outcome r =
+        TvaPw("add", "--recursive " + ShellQuote(archive_) + " " + ShellQuote(Path("src/data")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> order;
+    for (const auto& row : Tsv()) {
+        order.push_back(row[0] + "\\" + row[1]);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"data\\a.txt", "data\\b\\x.txt", "data\\c.txt",
+                                               "data\\link\\o.txt", "data\\z.txt"}));
+    // The very list the window's Add Folder takes, in the same order.
+    std::vector<std::string> folders;
+    std::int32_t found = 0;
+    const std::vector<std::string> walked =
+        wbxIOHandler().GetAllFiles(Path("src/data/"), true, "*", folders, found);
+    ASSERT_EQ(static_cast<std::size_t>(found), order.size());
+    for (std::size_t i = 0; i < walked.size(); ++i) {
+        const std::string rest = walked[i].substr(Path("src/").size());
+        std::string stored;
+        for (char ch : rest) {
+            stored += ch == '/' ? '\\' : ch;
+        }
+        EXPECT_EQ(order[i], stored);
+    }
+    r = TvaPw("extract", "-o " + ShellQuote(Path("out")) + " " + ShellQuote(archive_));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("out/data/link/o.txt")), "o");
+    EXPECT_EQ(ReadFile(Path("out/data/c.txt")), "a");
+
+    // Without --recursive only the direct files, linked ones included.
+    archive_ = Path("flat.tva");
+    Create();
+    r = TvaPw("add", ShellQuote(archive_) + " " + ShellQuote(Path("src/data")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Entries(), (std::set<std::string>{"data\\a.txt", "data\\c.txt", "data\\z.txt"}));
+}
+
+TEST_F(TvaTest, AddingAFolderNamesTheSubfoldersItCannotRead) {
+    WriteFile("src/data/a.txt", "a");
+    WriteFile("src/data/locked/secret.txt", "s");
+    WriteFile("src/data/open/b.txt", "b");
+    Create();
+    std::string asUser;
+    if (geteuid() == 0) {
+        // File modes do not stop root: run tva as an unprivileged user that owns the tree.
+        if (!fs::exists("/usr/bin/setpriv")) {
+            GTEST_SKIP() << "setpriv is needed to drop root";
+        }
+        ASSERT_EQ(kvtest::RunCommand("chmod 0755 " + ShellQuote(Box().Root()) +
+                                     " && chown -R 65534:65534 " + ShellQuote(Box().Root()))
+                      .status,
+                  0);
+        asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    }
+    fs::permissions(Path("src/data/locked"), fs::perms::none);
+    const Outcome r = Tva("add --password-file " + ShellQuote(passwordFile_) + " --recursive " +
+                              ShellQuote(archive_) + " " + ShellQuote(Path("src/data")),
+                          asUser);
+    fs::permissions(Path("src/data/locked"), fs::perms::owner_all);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot read the folder '" + Path("src/data/locked") + "'"),
+              std::string::npos)
+        << r.err;
+    // What could be read went in all the same.
+    EXPECT_EQ(Entries(), (std::set<std::string>{"data\\a.txt", "data\\open\\b.txt"}));
+}
+
 TEST_F(TvaTest, ExtractSkipsExistingTargetsUnlessOverwrite) {
     WriteFile("src/docs/a.txt", "archived");
     Create();
@@ -490,6 +611,60 @@ TEST_F(TvaTest, HostileStoredPathsNeverWriteOutsideTheDestination) {
         written += it->is_regular_file() ? 1 : 0;
     }
     EXPECT_EQ(written, 1u);
+}
+
+TEST_F(TvaTest, ControlCharactersInNamesNeverBreakTheListings) {
+    const std::string password = "s3cret pass";
+    WriteFile("src/docs/plain.txt", "plain");
+    Create();
+    ASSERT_EQ(
+        TvaPw("add", ShellQuote(archive_) + " " + ShellQuote(Path("src/docs/plain.txt"))).status,
+        0);
+    struct Case {
+        std::string path; // stored bytes
+        std::string name;
+        std::string shownPath;
+        std::string shownName;
+    };
+    const Case cases[] = {
+        {"tab\there", "line\nbreak\r.txt", "tab?here", "line?break?.txt"},
+        {"", "\x1b[2J\x1b[Hwiped", "", "?[2J?[Hwiped"},
+        {"bell\x07", "del\x7f.txt", "bell?", "del?.txt"},
+        // 0x8D has no Windows-1252 character: it reads back as the C1 control U+008D.
+        {"up\x8d", "caf\xe9.txt", "up?", "caf\xc3\xa9.txt"},
+        {"nul", std::string("a\0b", 3), "nul", "a?b"},
+    };
+    for (const Case& c : cases) {
+        AppendRawEntry(archive_, password, c.path, c.name, "x");
+    }
+
+    const auto rows = Tsv();
+    ASSERT_EQ(rows.size(), 1u + std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& row = rows[i + 1];
+        ASSERT_EQ(row.size(), 5u) << i;
+        EXPECT_EQ(row[0], cases[i].shownPath) << i;
+        EXPECT_EQ(row[1], cases[i].shownName) << i;
+        EXPECT_EQ(row[2], "1") << i;
+    }
+
+    const Outcome table = TvaPw("list", ShellQuote(archive_));
+    ASSERT_EQ(table.status, 0) << table.err;
+    for (const char bad : {'\t', '\r', '\x1b', '\x07', '\x7f', '\0'}) {
+        EXPECT_EQ(table.out.find(bad), std::string::npos) << static_cast<int>(bad);
+    }
+    EXPECT_EQ(table.out.find("\xc2\x8d"), std::string::npos);
+    // A header, one line per entry and the total.
+    EXPECT_EQ(static_cast<std::size_t>(std::count(table.out.begin(), table.out.end(), '\n')),
+              std::size(cases) + 3);
+    EXPECT_NE(table.out.find("?[2J?[Hwiped"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("line?break?.txt"), std::string::npos) << table.out;
+
+    // Names quoted in messages stay on their line as well.
+    const Outcome refused =
+        TvaPw("extract", "-o " + ShellQuote(Path("out")) + " " + ShellQuote(archive_));
+    EXPECT_EQ(refused.err.find('\x1b'), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find('\r'), std::string::npos) << refused.err;
 }
 
 } // namespace
