@@ -3,6 +3,7 @@
 #include "KnownFolders.h"
 #include "RegistrySeed.h"
 #include "RegistryStatement.h"
+#include "TextFold.h"
 
 #include <sqlite3.h>
 
@@ -62,22 +63,28 @@ std::string Upper(const std::string& text) {
     return out;
 }
 
+// Names are looked up by their folded form (TextFold), kept next to the name as
+// written. SQLite's own NOCASE folds ASCII only, and a collation of our own would
+// make the database unreadable to other tools.
 const char* const kSchema = R"sql(
 CREATE TABLE reg_keys(
     id INTEGER PRIMARY KEY,
     hive INTEGER NOT NULL,
     parent INTEGER NOT NULL,
-    name TEXT NOT NULL COLLATE NOCASE,
-    UNIQUE(parent, name, hive));
+    name TEXT NOT NULL,
+    folded TEXT NOT NULL,
+    UNIQUE(parent, folded, hive));
 CREATE TABLE reg_values(
     id INTEGER PRIMARY KEY,
     key INTEGER NOT NULL,
-    name TEXT NOT NULL COLLATE NOCASE,
+    name TEXT NOT NULL,
+    folded TEXT NOT NULL,
     type INTEGER NOT NULL,
     data BLOB NOT NULL,
-    UNIQUE(key, name));
-PRAGMA user_version = 1;
+    UNIQUE(key, folded));
+PRAGMA user_version = 2;
 )sql";
+constexpr std::int64_t kLayoutVersion = 2; // the user_version above
 
 // Every key below `id`, `id` included, for the recursive delete.
 const char* const kSubtree = "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL "
@@ -233,6 +240,18 @@ bool RegistryStore::TryOpen() {
         return false;
     }
     sqlite3_busy_timeout(db_, busyTimeoutMs_);
+    // The layout is checked before anything is changed, so that a database this
+    // program does not know is left exactly as it is.
+    const auto exists = SchemaExists();
+    if (!exists) {
+        Fail("cannot be read");
+        Close();
+        return false;
+    }
+    if (*exists && !KnownLayout()) {
+        Close();
+        return false;
+    }
     // Write-ahead logging lets readers go on while another process writes. A database
     // that cannot switch (read-only) keeps its mode; the first read shows if it is usable.
     int walRc = SQLITE_ERROR;
@@ -246,13 +265,6 @@ bool RegistryStore::TryOpen() {
         return false;
     }
     Exec("PRAGMA synchronous=FULL");
-
-    const auto exists = SchemaExists();
-    if (!exists) {
-        Fail("cannot be read");
-        Close();
-        return false;
-    }
     if (!*exists && !CreateSchema()) {
         Close();
         return false;
@@ -266,6 +278,21 @@ std::optional<bool> RegistryStore::SchemaExists() {
         return std::nullopt;
     }
     return probe.Int(0) != 0;
+}
+
+// A database of another layout would answer every lookup with an SQL error; it is
+// left alone and named instead.
+bool RegistryStore::KnownLayout() {
+    RegistryStatement version(db_, "PRAGMA user_version");
+    if (version.Step() != SQLITE_ROW) {
+        return Fail("cannot be read");
+    }
+    if (version.Int(0) != kLayoutVersion) {
+        lastError_ = "the registry database " + path_ + " has a layout this program does not know" +
+                     " (version " + std::to_string(version.Int(0)) + ")";
+        return false;
+    }
+    return true;
 }
 
 bool RegistryStore::CreateSchema() {
@@ -294,12 +321,14 @@ bool RegistryStore::CreateSchema() {
         return false;
     }
     if (*exists) {
+        const bool known = KnownLayout();
         Exec("ROLLBACK");
-        return true;
+        return known;
     }
     bool ok = Exec(kSchema);
     for (Hive hive : kHives) {
-        RegistryStatement root(db_, "INSERT INTO reg_keys(hive, parent, name) VALUES(?1, 0, '')");
+        RegistryStatement root(
+            db_, "INSERT INTO reg_keys(hive, parent, name, folded) VALUES(?1, 0, '', '')");
         ok = ok && root.Bind(1, HiveNumber(hive)).Run();
     }
     for (const auto& seed : seeds) {
@@ -367,14 +396,14 @@ std::optional<RegistryStore::KeyId> RegistryStore::FindKey(Hive hive, const std:
     if (!KnownHive(hive)) {
         return std::nullopt;
     }
-    RegistryStatement root(db_, "SELECT id FROM reg_keys WHERE parent=0 AND name='' AND hive=?1");
+    RegistryStatement root(db_, "SELECT id FROM reg_keys WHERE parent=0 AND folded='' AND hive=?1");
     if (root.Bind(1, HiveNumber(hive)).Step() != SQLITE_ROW) {
         return std::nullopt;
     }
     KeyId id = root.Int(0);
     for (const auto& part : SplitKey(key)) {
-        RegistryStatement child(db_, "SELECT id FROM reg_keys WHERE parent=?1 AND name=?2");
-        if (child.Bind(1, id).BindText(2, part).Step() != SQLITE_ROW) {
+        RegistryStatement child(db_, "SELECT id FROM reg_keys WHERE parent=?1 AND folded=?2");
+        if (child.Bind(1, id).BindText(2, TextFold::Fold(part)).Step() != SQLITE_ROW) {
             return std::nullopt;
         }
         id = child.Int(0);
@@ -388,8 +417,9 @@ std::optional<RegistryStore::KeyId> RegistryStore::MakeKey(Hive hive, const std:
         return std::nullopt;
     }
     for (const auto& part : SplitKey(key)) {
-        RegistryStatement child(db_, "SELECT id FROM reg_keys WHERE parent=?1 AND name=?2");
-        const int rc = child.Bind(1, *id).BindText(2, part).Step();
+        const std::string folded = TextFold::Fold(part);
+        RegistryStatement child(db_, "SELECT id FROM reg_keys WHERE parent=?1 AND folded=?2");
+        const int rc = child.Bind(1, *id).BindText(2, folded).Step();
         if (rc == SQLITE_ROW) {
             id = child.Int(0);
             continue;
@@ -397,9 +427,13 @@ std::optional<RegistryStore::KeyId> RegistryStore::MakeKey(Hive hive, const std:
         if (rc != SQLITE_DONE) {
             return std::nullopt;
         }
-        RegistryStatement insert(db_,
-                                 "INSERT INTO reg_keys(hive, parent, name) VALUES(?1, ?2, ?3)");
-        if (!insert.Bind(1, HiveNumber(hive)).Bind(2, *id).BindText(3, part).Run()) {
+        RegistryStatement insert(
+            db_, "INSERT INTO reg_keys(hive, parent, name, folded) VALUES(?1, ?2, ?3, ?4)");
+        if (!insert.Bind(1, HiveNumber(hive))
+                 .Bind(2, *id)
+                 .BindText(3, part)
+                 .BindText(4, folded)
+                 .Run()) {
             return std::nullopt;
         }
         id = sqlite3_last_insert_rowid(db_);
@@ -409,13 +443,14 @@ std::optional<RegistryStore::KeyId> RegistryStore::MakeKey(Hive hive, const std:
 
 bool RegistryStore::PutValue(KeyId key, const RegValue& value) {
     // The name keeps the case it was first written with; only type and data change.
-    RegistryStatement upsert(db_, "INSERT INTO reg_values(key, name, type, data) "
-                                  "VALUES(?1, ?2, ?3, ?4) ON CONFLICT(key, name) DO UPDATE "
+    RegistryStatement upsert(db_, "INSERT INTO reg_values(key, name, folded, type, data) "
+                                  "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(key, folded) DO UPDATE "
                                   "SET type=excluded.type, data=excluded.data");
     return upsert.Bind(1, key)
         .BindText(2, value.name)
-        .Bind(3, static_cast<std::int64_t>(value.type))
-        .BindBlob(4, value.data)
+        .BindText(3, TextFold::Fold(value.name))
+        .Bind(4, static_cast<std::int64_t>(value.type))
+        .BindBlob(5, value.data)
         .Run();
 }
 
@@ -459,7 +494,7 @@ std::vector<std::string> RegistryStore::SubKeys(Hive hive, const std::string& ke
             return false;
         }
         RegistryStatement list(db_, "SELECT name FROM reg_keys WHERE parent=?1 "
-                                    "ORDER BY name COLLATE NOCASE, name");
+                                    "ORDER BY folded, name");
         list.Bind(1, *id);
         int rc = SQLITE_ROW;
         while ((rc = list.Step()) == SQLITE_ROW) {
@@ -484,8 +519,8 @@ std::optional<RegValue> RegistryStore::GetValue(Hive hive, const std::string& ke
             return false;
         }
         RegistryStatement get(db_,
-                              "SELECT name, type, data FROM reg_values WHERE key=?1 AND name=?2");
-        if (get.Bind(1, *id).BindText(2, name).Step() != SQLITE_ROW) {
+                              "SELECT name, type, data FROM reg_values WHERE key=?1 AND folded=?2");
+        if (get.Bind(1, *id).BindText(2, TextFold::Fold(name)).Step() != SQLITE_ROW) {
             return false;
         }
         result = RegValue{get.Text(0), static_cast<RegType>(get.Int(1)), get.Blob(2)};
@@ -554,8 +589,8 @@ bool RegistryStore::DeleteValue(Hive hive, const std::string& key, const std::st
             lastError_ = "the key does not exist";
             return false;
         }
-        RegistryStatement del(db_, "DELETE FROM reg_values WHERE key=?1 AND name=?2");
-        if (!del.Bind(1, *id).BindText(2, name).Run()) {
+        RegistryStatement del(db_, "DELETE FROM reg_values WHERE key=?1 AND folded=?2");
+        if (!del.Bind(1, *id).BindText(2, TextFold::Fold(name)).Run()) {
             return false;
         }
         if (sqlite3_changes(db_) == 0) {

@@ -1,7 +1,8 @@
 #pragma once
 // The per-user registry store: an SQLite database shared by every program of the
 // suite and every process at once. Key and value names compare without regard to
-// case and keep the case they were written with; the default value has the empty name.
+// case, for the letters TextFold folds ("Ä" is "ä", not only "A" is "a"), and keep the
+// case they were first written with; the default value has the empty name.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -100,6 +101,7 @@ private:
     void Close();
     bool Exec(const char* sql);
     std::optional<bool> SchemaExists();
+    bool KnownLayout();
     bool CreateSchema();
     bool Fail(const std::string& what);
     void EndOpenTransaction();

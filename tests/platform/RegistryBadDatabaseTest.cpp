@@ -106,6 +106,40 @@ TEST_F(RegistryBadDatabaseTest, DamagedFileGivesNothingAndIsLeftAlone) {
     }
 }
 
+TEST_F(RegistryBadDatabaseTest, DatabaseOfAnotherLayoutIsNamedAndLeftAlone) {
+    // What an older build wrote: names compared by SQLite's ASCII-only NOCASE.
+    struct Case {
+        const char* what;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"the first layout",
+         "CREATE TABLE reg_keys(id INTEGER PRIMARY KEY, hive INTEGER NOT NULL, parent "
+         "INTEGER NOT NULL, name TEXT NOT NULL COLLATE NOCASE, UNIQUE(parent, name, hive));"
+         "CREATE TABLE reg_values(id INTEGER PRIMARY KEY, key INTEGER NOT NULL, name TEXT "
+         "NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE(key, name));"
+         "INSERT INTO reg_keys(hive, parent, name) VALUES(2147483649, 0, '');"
+         "PRAGMA user_version = 1;"},
+        {"a later layout", "CREATE TABLE reg_keys(id INTEGER PRIMARY KEY, anything);"
+                           "PRAGMA user_version = 99;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Folder());
+        std::filesystem::create_directories(Folder());
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(DbPath().c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+        const std::string before = ReadFile(DbPath());
+
+        RegistryStore store(DbPath());
+        EXPECT_EQ(CountWrongResults(store), 0);
+        EXPECT_NE(store.LastError().find("layout"), std::string::npos) << store.LastError();
+        EXPECT_TRUE(ReadFile(DbPath()) == before); // not printed: a whole database
+    }
+}
+
 TEST_F(RegistryBadDatabaseTest, ReadOnlyDatabaseRefusesChangesAndLosesNothing) {
     MakeDatabase();
     chmod(DbPath().c_str(), 0444);

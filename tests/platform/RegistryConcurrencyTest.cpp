@@ -1,12 +1,14 @@
 #include "RegistryStore.h"
 
 #include "Sandbox.h"
+#include "TextFold.h"
 
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 
 using platform::Hive;
 using platform::RegistryStore;
+using platform::TextFold;
 
 namespace {
 
@@ -27,7 +30,8 @@ protected:
 
 // Each writer opens its own connection after the fork, waits for the start signal,
 // then adds its values one transaction each; the exit status counts failed writes.
-pid_t StartWriter(const std::string& dbPath, int id, const int start[2]) {
+pid_t StartWriter(const std::string& dbPath, const std::string& key,
+                  const std::function<std::string(int)>& nameOf, const int start[2]) {
     const pid_t pid = fork();
     if (pid != 0) {
         return pid;
@@ -41,8 +45,7 @@ pid_t StartWriter(const std::string& dbPath, int id, const int start[2]) {
     {
         RegistryStore store(dbPath);
         for (int i = 0; i < kValuesPerProcess; ++i) {
-            const std::string name = "p" + std::to_string(id) + "-" + std::to_string(i);
-            if (!store.SetString(Hive::CurrentUser, kRaceKey, name, std::to_string(i))) {
+            if (!store.SetString(Hive::CurrentUser, key, nameOf(i), std::to_string(i))) {
                 ++failures;
             }
         }
@@ -56,7 +59,10 @@ TEST_F(RegistryConcurrencyTest, TwoProcessesWritingAtOnceLoseNothing) {
     ASSERT_EQ(pipe(start), 0);
     std::vector<pid_t> writers;
     for (int id = 0; id < 2; ++id) {
-        writers.push_back(StartWriter(DbPath(), id, start));
+        const auto nameOf = [id](int i) {
+            return "p" + std::to_string(id) + "-" + std::to_string(i);
+        };
+        writers.push_back(StartWriter(DbPath(), kRaceKey, nameOf, start));
         ASSERT_GT(writers.back(), 0);
     }
     close(start[0]);
@@ -95,6 +101,48 @@ TEST_F(RegistryConcurrencyTest, TwoProcessesWritingAtOnceLoseNothing) {
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
     sqlite3_finalize(check);
     sqlite3_close(db);
+}
+
+TEST_F(RegistryConcurrencyTest, TwoProcessesWritingOneNameInOtherCaseMakeOneEntry) {
+    // The same keys and values, spelt in upper case by one process and lower case by
+    // the other, beyond ASCII: each must end up once.
+    const std::string keys[] = {"Software\\Ölwerk\\Ärger", "SOFTWARE\\ölWERK\\äRGER"};
+    const std::function<std::string(int)> names[] = {
+        [](int i) { return "Größe Ω " + std::to_string(i); },
+        [](int i) { return "gRÖßE ω " + std::to_string(i); },
+    };
+    // The database exists already, so that both start on their writes at once.
+    ASSERT_TRUE(RegistryStore(DbPath()).Usable());
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> writers;
+    for (int id = 0; id < 2; ++id) {
+        writers.push_back(StartWriter(DbPath(), keys[id], names[id], start));
+        ASSERT_GT(writers.back(), 0);
+    }
+    close(start[0]);
+    close(start[1]);
+    for (pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "failed writes in process " << pid;
+    }
+
+    RegistryStore store(DbPath());
+    int spellings = 0;
+    for (const auto& name : store.SubKeys(Hive::CurrentUser, "Software")) {
+        spellings += TextFold::Fold(name) == "ölwerk" ? 1 : 0;
+    }
+    EXPECT_EQ(spellings, 1);
+    EXPECT_EQ(store.SubKeys(Hive::CurrentUser, "software\\ÖLWERK").size(), 1u);
+    const auto values = store.Values(Hive::CurrentUser, keys[0]);
+    ASSERT_EQ(values.size(), static_cast<std::size_t>(kValuesPerProcess));
+    for (int i = 0; i < kValuesPerProcess; ++i) {
+        const auto value = store.GetValue(Hive::CurrentUser, keys[1], names[0](i));
+        ASSERT_TRUE(value) << i;
+        EXPECT_EQ(value->data, std::to_string(i));
+    }
 }
 
 TEST_F(RegistryConcurrencyTest, ThreadsSharingOneStoreLoseNothing) {

@@ -3,7 +3,10 @@
 #include "KnownFolders.h"
 #include "Sandbox.h"
 
+#include <sqlite3.h>
+
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,76 @@ TEST_F(RegistryStoreTest, NamesCompareWithoutCaseAndKeepTheirFirstCase) {
               std::vector<std::string>{"Tessellar 2.0"});
     EXPECT_EQ(store.StoredKeyPath(Hive::CurrentUser, "SOFTWARE\\ORVANE\\TESSELLAR 2.0"),
               "Software\\Orvane\\Tessellar 2.0");
+}
+
+TEST_F(RegistryStoreTest, NamesBeyondAsciiCompareWithoutCase) {
+    RegistryStore store(DbPath());
+    struct Case {
+        const char* what;
+        std::string key;      // as first written
+        std::string otherKey; // the same key in other letter case
+        std::string name;
+        std::string otherName;
+    };
+    const Case cases[] = {
+        {"Latin-1", "Software\\Ölwerk\\Größe", "SOFTWARE\\ölWERK\\gRÖßE", "Ärger", "äRGER"},
+        {"Windows-1252 extras", "Œuvre\\Šárka", "œUVRE\\šÁRKA", "Žluť Ÿ", "žLUŤ ÿ"},
+        {"Greek", "Λογισμικό", "ΛΟΓΙΣΜΙΚΌ", "Όνομα", "όνομα"},
+        {"Cyrillic", "Программы\\Ёлка", "ПРОГРАММЫ\\ёЛКА", "Ширина", "ШИРИНА"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(store.SetString(Hive::CurrentUser, c.key, c.name, "first"));
+        ASSERT_TRUE(store.SetString(Hive::CurrentUser, c.otherKey, c.otherName, "second"));
+        const auto value = store.GetValue(Hive::CurrentUser, c.otherKey, c.name);
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->name, c.name); // the case it was first written with
+        EXPECT_EQ(value->data, "second");
+        EXPECT_EQ(store.Values(Hive::CurrentUser, c.key).size(), 1u);
+        EXPECT_EQ(store.StoredKeyPath(Hive::CurrentUser, c.otherKey), c.key);
+
+        ASSERT_TRUE(store.DeleteValue(Hive::CurrentUser, c.key, c.otherName));
+        EXPECT_FALSE(store.GetValue(Hive::CurrentUser, c.key, c.name));
+        ASSERT_TRUE(store.DeleteKey(Hive::CurrentUser, c.otherKey));
+        EXPECT_FALSE(store.KeyExists(Hive::CurrentUser, c.key));
+    }
+    // One subkey for both spellings; letters that are not the same letter stay apart.
+    ASSERT_TRUE(store.CreateKey(Hive::CurrentUser, "Sub\\Äpfel"));
+    ASSERT_TRUE(store.CreateKey(Hive::CurrentUser, "Sub\\äPFEL"));
+    ASSERT_TRUE(store.CreateKey(Hive::CurrentUser, "Sub\\Apfel"));
+    EXPECT_EQ(store.SubKeys(Hive::CurrentUser, "sub"),
+              (std::vector<std::string>{"Apfel", "Äpfel"}));
+    for (const char* name : {"Straße", "STRASSE", "İ", "i", "é", "e"}) {
+        ASSERT_TRUE(store.SetString(Hive::CurrentUser, "Distinct", name, name));
+    }
+    EXPECT_EQ(store.Values(Hive::CurrentUser, "Distinct").size(), 6u); // ß is not ss
+    EXPECT_EQ(Text(store, Hive::CurrentUser, "Distinct", "straße"), "Straße");
+    EXPECT_EQ(Text(store, Hive::CurrentUser, "Distinct", "İ"), "İ");
+}
+
+TEST_F(RegistryStoreTest, DatabaseOpensInOtherTools) {
+    // No collation of our own: a plain SQLite connection reads and checks the file.
+    {
+        RegistryStore store(DbPath());
+        ASSERT_TRUE(store.SetString(Hive::CurrentUser, "Software\\Ölwerk", "Ärger", "1"));
+    }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(DbPath().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    const auto single = [&](const char* sql) {
+        sqlite3_stmt* stmt = nullptr;
+        std::string text = "<error>";
+        if (sqlite3_prepare_v2(db.get(), sql, -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        }
+        sqlite3_finalize(stmt);
+        return text;
+    };
+    EXPECT_EQ(single("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(single("SELECT name || '|' || folded FROM reg_values WHERE folded = 'ärger'"),
+              "Ärger|ärger");
+    EXPECT_EQ(single("SELECT count(*) FROM reg_keys WHERE folded = 'ölwerk'"), "1");
 }
 
 TEST_F(RegistryStoreTest, KeyPathsIgnoreExtraBackslashes) {
