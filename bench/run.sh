@@ -82,7 +82,8 @@ run_cases() {
     for name in "${CASES[@]}"; do
         # shellcheck disable=SC2086
         MEDIAN[$name]=$(median ${times[$name]})
-        printf '  %-28s median %10.3f s over %d runs\n' "$name" "${MEDIAN[$name]}" "$runs"
+        printf '  %-28s median %8.3f s   runs: %s\n' "$name" "${MEDIAN[$name]}" \
+            "$(printf '%.2f ' ${times[$name]})"
     done
     CASES=()
 }
@@ -119,104 +120,116 @@ make_files() {
     done
 }
 
+# BENCH_ONLY="big small delete list" (any of them) runs only those sections.
+ONLY=${BENCH_ONLY:-big small delete list}
+wanted() { [[ " $ONLY " == *" $1 "* ]]; }
+
 echo "tva: $TVA"
 echo "data: $WORK (scale $SCALE)"
 
 # --- one big file -------------------------------------------------------------------
-echo "One file of $BIG_BYTES bytes:"
-mkdir -p "$WORK/big"
-head -c "$BIG_BYTES" /dev/urandom >"$WORK/big/big.bin"
-prep_big_add() { new_archive "$WORK/big.tva"; }
-measure "big add tva" prep_big_add tva add "$WORK/big.tva" "$WORK/big/big.bin"
-prep_cp() { rm -f "$WORK/big.copy"; }
-measure "big cp" prep_cp cp "$WORK/big/big.bin" "$WORK/big.copy"
-prep_tar() { rm -f "$WORK/big.tar"; }
-measure "big add tar" prep_tar tar -cf "$WORK/big.tar" -C "$WORK" big
-if ((HAVE_7Z)); then
-    prep_7z() { rm -f "$WORK/big.7z"; }
-    measure "big add 7z" prep_7z 7z a -mx=0 -pbench "$WORK/big.7z" "$WORK/big/big.bin"
+if wanted big; then
+    echo "One file of $BIG_BYTES bytes:"
+    mkdir -p "$WORK/big"
+    head -c "$BIG_BYTES" /dev/urandom >"$WORK/big/big.bin"
+    prep_big_add() { new_archive "$WORK/big.tva"; }
+    measure "big add tva" prep_big_add tva add "$WORK/big.tva" "$WORK/big/big.bin"
+    prep_cp() { rm -f "$WORK/big.copy"; }
+    measure "big cp" prep_cp cp "$WORK/big/big.bin" "$WORK/big.copy"
+    prep_tar() { rm -f "$WORK/big.tar"; }
+    measure "big add tar" prep_tar tar -cf "$WORK/big.tar" -C "$WORK" big
+    if ((HAVE_7Z)); then
+        prep_7z() { rm -f "$WORK/big.7z"; }
+        measure "big add 7z" prep_7z 7z a -mx=0 -pbench "$WORK/big.7z" "$WORK/big/big.bin"
+    fi
+    prep_out() { rm -rf "$WORK/out"; mkdir -p "$WORK/out"; }
+    measure "big extract tva" prep_out tva extract -o "$WORK/out" "$WORK/big.tva"
+    measure "big extract tar" prep_out tar -xf "$WORK/big.tar" -C "$WORK/out"
+    if ((HAVE_7Z)); then
+        measure "big extract 7z" prep_out 7z x -pbench -y -o"$WORK/out" "$WORK/big.7z"
+    fi
+    run_cases 5
+    rm -f "$WORK/big.copy" "$WORK/big.7z"
+    rm -rf "$WORK/out" "$WORK/big.tar" "$WORK/big"
+    ratio "1 big file add: tva/cp" "big add tva" "big cp" 1.5
+    ratio "1 big file extract: tva/cp" "big extract tva" "big cp" 1.5
+    ratio "1 big file add: tva/tar" "big add tva" "big add tar" ""
+    ratio "1 big file extract: tva/tar" "big extract tva" "big extract tar" ""
+    if ((HAVE_7Z)); then
+        ratio "1 big file add: tva/7z" "big add tva" "big add 7z" ""
+        ratio "1 big file extract: tva/7z" "big extract tva" "big extract 7z" ""
+    fi
+    # The big archive is used again below only through its size; drop it.
+    rm -f "$WORK/big.tva"
 fi
-prep_out() { rm -rf "$WORK/out"; mkdir -p "$WORK/out"; }
-measure "big extract tva" prep_out tva extract -o "$WORK/out" "$WORK/big.tva"
-measure "big extract tar" prep_out tar -xf "$WORK/big.tar" -C "$WORK/out"
-if ((HAVE_7Z)); then
-    measure "big extract 7z" prep_out 7z x -pbench -y -o"$WORK/out" "$WORK/big.7z"
-fi
-run_cases 5
-rm -f "$WORK/big.copy" "$WORK/big.7z"
-rm -rf "$WORK/out" "$WORK/big.tar" "$WORK/big"
-ratio "1 big file add: tva/cp" "big add tva" "big cp" 1.5
-ratio "1 big file extract: tva/cp" "big extract tva" "big cp" 1.5
-ratio "1 big file add: tva/tar" "big add tva" "big add tar" ""
-ratio "1 big file extract: tva/tar" "big extract tva" "big extract tar" ""
-if ((HAVE_7Z)); then
-    ratio "1 big file add: tva/7z" "big add tva" "big add 7z" ""
-    ratio "1 big file extract: tva/7z" "big extract tva" "big extract 7z" ""
-fi
-# The big archive is used again below only through its size; drop it.
-rm -f "$WORK/big.tva"
 
 # --- many small files ---------------------------------------------------------------
-echo "$SMALL_COUNT files of 4096 bytes:"
-make_files "$WORK/small" "$SMALL_COUNT" 4096
-prep_small_add() { new_archive "$WORK/small.tva"; }
-measure "small add tva" prep_small_add tva add --recursive "$WORK/small.tva" "$WORK/small"
-prep_small_tar() { rm -f "$WORK/small.tar"; }
-measure "small add tar" prep_small_tar tar -cf "$WORK/small.tar" -C "$WORK" small
-prep_small_cp() { rm -rf "$WORK/small.copy"; }
-measure "small cp" prep_small_cp cp -r "$WORK/small" "$WORK/small.copy"
-if ((HAVE_7Z)); then
-    prep_small_7z() { rm -f "$WORK/small.7z"; }
-    measure "small add 7z" prep_small_7z 7z a -mx=0 -pbench "$WORK/small.7z" "$WORK/small"
-fi
-measure "small extract tva" prep_out tva extract -o "$WORK/out" "$WORK/small.tva"
-measure "small extract tar" prep_out tar -xf "$WORK/small.tar" -C "$WORK/out"
-if ((HAVE_7Z)); then
-    measure "small extract 7z" prep_out 7z x -pbench -y -o"$WORK/out" "$WORK/small.7z"
-fi
-run_cases 5
-rm -rf "$WORK/small.copy" "$WORK/small.7z"
-rm -rf "$WORK/out" "$WORK/small" "$WORK/small.tar" "$WORK/small.tva"
-ratio "$SMALL_COUNT files add: tva/tar" "small add tva" "small add tar" 3
-ratio "$SMALL_COUNT files extract: tva/tar" "small extract tva" "small extract tar" 3
-ratio "$SMALL_COUNT files add: tva/cp -r" "small add tva" "small cp" ""
-if ((HAVE_7Z)); then
-    ratio "$SMALL_COUNT files add: tva/7z" "small add tva" "small add 7z" ""
-    ratio "$SMALL_COUNT files extract: tva/7z" "small extract tva" "small extract 7z" ""
+if wanted small; then
+    echo "$SMALL_COUNT files of 4096 bytes:"
+    make_files "$WORK/small" "$SMALL_COUNT" 4096
+    prep_small_add() { new_archive "$WORK/small.tva"; }
+    measure "small add tva" prep_small_add tva add --recursive "$WORK/small.tva" "$WORK/small"
+    prep_small_tar() { rm -f "$WORK/small.tar"; }
+    measure "small add tar" prep_small_tar tar -cf "$WORK/small.tar" -C "$WORK" small
+    prep_small_cp() { rm -rf "$WORK/small.copy"; }
+    measure "small cp" prep_small_cp cp -r "$WORK/small" "$WORK/small.copy"
+    if ((HAVE_7Z)); then
+        prep_small_7z() { rm -f "$WORK/small.7z"; }
+        measure "small add 7z" prep_small_7z 7z a -mx=0 -pbench "$WORK/small.7z" "$WORK/small"
+    fi
+    measure "small extract tva" prep_out tva extract -o "$WORK/out" "$WORK/small.tva"
+    measure "small extract tar" prep_out tar -xf "$WORK/small.tar" -C "$WORK/out"
+    if ((HAVE_7Z)); then
+        measure "small extract 7z" prep_out 7z x -pbench -y -o"$WORK/out" "$WORK/small.7z"
+    fi
+    run_cases 5
+    rm -rf "$WORK/small.copy" "$WORK/small.7z"
+    rm -rf "$WORK/out" "$WORK/small" "$WORK/small.tar" "$WORK/small.tva"
+    ratio "$SMALL_COUNT files add: tva/tar" "small add tva" "small add tar" 3
+    ratio "$SMALL_COUNT files extract: tva/tar" "small extract tva" "small extract tar" 3
+    ratio "$SMALL_COUNT files add: tva/cp -r" "small add tva" "small cp" ""
+    if ((HAVE_7Z)); then
+        ratio "$SMALL_COUNT files add: tva/7z" "small add tva" "small add 7z" ""
+        ratio "$SMALL_COUNT files extract: tva/7z" "small extract tva" "small extract 7z" ""
+    fi
 fi
 
 # --- deleting scattered entries -----------------------------------------------------
-echo "Deleting 100 of 1024 entries of $DELETE_ENTRY_BYTES bytes:"
-make_files "$WORK/del" 1024 "$DELETE_ENTRY_BYTES"
-new_archive "$WORK/del.tva"
-tva add --recursive "$WORK/del.tva" "$WORK/del" >/dev/null
-rm -rf "$WORK/del"
-# Every tenth entry or so, spread over the whole archive.
-mapfile -t ENTRIES < <(tva list --tsv "$WORK/del.tva" | awk -F'\t' 'NR % 10 == 3 && n < 100 { print $1 "\\" $2; n++ }')
-prep_del() { cp "$WORK/del.tva" "$WORK/del.work.tva"; }
-measure "delete 100 tva" prep_del tva delete "$WORK/del.work.tva" "${ENTRIES[@]}"
-prep_del_cp() { rm -f "$WORK/del.copy"; }
-measure "delete cp of archive" prep_del_cp cp "$WORK/del.tva" "$WORK/del.copy"
-# Deleting replaces an existing archive, so the file system also frees the old file and
-# (ext4) allocates the new one at once; cp over an existing copy does the same work.
-prep_del_cp_over() { [[ -e "$WORK/del.over" ]] || cp "$WORK/del.tva" "$WORK/del.over"; }
-measure "delete cp over a copy" prep_del_cp_over cp "$WORK/del.tva" "$WORK/del.over"
-run_cases 5
-rm -f "$WORK/del.tva" "$WORK/del.work.tva" "$WORK/del.copy" "$WORK/del.over"
-ratio "delete 100 scattered: tva/cp" "delete 100 tva" "delete cp of archive" 2
-ratio "delete 100 scattered: tva/cp over" "delete 100 tva" "delete cp over a copy" ""
+if wanted delete; then
+    echo "Deleting 100 of 1024 entries of $DELETE_ENTRY_BYTES bytes:"
+    make_files "$WORK/del" 1024 "$DELETE_ENTRY_BYTES"
+    new_archive "$WORK/del.tva"
+    tva add --recursive "$WORK/del.tva" "$WORK/del" >/dev/null
+    rm -rf "$WORK/del"
+    # Every tenth entry or so, spread over the whole archive.
+    mapfile -t ENTRIES < <(tva list --tsv "$WORK/del.tva" | awk -F'\t' 'NR % 10 == 3 && n < 100 { print $1 "\\" $2; n++ }')
+    prep_del() { cp "$WORK/del.tva" "$WORK/del.work.tva"; }
+    measure "delete 100 tva" prep_del tva delete "$WORK/del.work.tva" "${ENTRIES[@]}"
+    prep_del_cp() { rm -f "$WORK/del.copy"; }
+    measure "delete cp of archive" prep_del_cp cp "$WORK/del.tva" "$WORK/del.copy"
+    # Deleting replaces an existing archive, so the file system also frees the old file and
+    # (ext4) allocates the new one at once; cp over an existing copy does the same work.
+    prep_del_cp_over() { [[ -e "$WORK/del.over" ]] || cp "$WORK/del.tva" "$WORK/del.over"; }
+    measure "delete cp over a copy" prep_del_cp_over cp "$WORK/del.tva" "$WORK/del.over"
+    run_cases 5
+    rm -f "$WORK/del.tva" "$WORK/del.work.tva" "$WORK/del.copy" "$WORK/del.over"
+    ratio "delete 100 scattered: tva/cp" "delete 100 tva" "delete cp of archive" 2
+    ratio "delete 100 scattered: tva/cp over" "delete 100 tva" "delete cp over a copy" ""
+fi
 
 # --- listing a large directory ------------------------------------------------------
-echo "Listing $LIST_COUNT entries:"
-make_files "$WORK/many" "$LIST_COUNT" 64
-new_archive "$WORK/many.tva"
-tva add --recursive "$WORK/many.tva" "$WORK/many" >/dev/null
-tar -cf "$WORK/many.tar" -C "$WORK" many
-rm -rf "$WORK/many"
-measure "list tva" nothing tva list --tsv "$WORK/many.tva"
-measure "list tar" nothing tar -tf "$WORK/many.tar"
-run_cases 5
-ratio "$LIST_COUNT entries list: tva/tar" "list tva" "list tar" 3
+if wanted list; then
+    echo "Listing $LIST_COUNT entries:"
+    make_files "$WORK/many" "$LIST_COUNT" 64
+    new_archive "$WORK/many.tva"
+    tva add --recursive "$WORK/many.tva" "$WORK/many" >/dev/null
+    tar -cf "$WORK/many.tar" -C "$WORK" many
+    rm -rf "$WORK/many"
+    measure "list tva" nothing tva list --tsv "$WORK/many.tva"
+    measure "list tar" nothing tar -tf "$WORK/many.tar"
+    run_cases 5
+    ratio "$LIST_COUNT entries list: tva/tar" "list tva" "list tar" 3
+fi
 
 echo
 echo "Ratios (lower is faster for tva):"
