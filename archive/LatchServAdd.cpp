@@ -1,9 +1,11 @@
 // Adding one file to the open archive.
 //
 // Crash safety: the entry header is first written with its name length set to 0, which
-// the directory loader reads as a clean end; the data follows, then (inside a program
-// file) the trailer, and only then the real name length. A kill at any moment leaves an
-// archive that opens with every entry whose addition had completed.
+// the directory loader reads as a clean end; the data follows, then the leftovers of an
+// earlier unfinished addition are cut off, and only then the real name length is
+// written. Inside a program file the last 4 bytes are a valid trailer at every moment.
+// A kill at any moment leaves an archive that opens with every entry whose addition had
+// completed.
 #include "LatchServ.h"
 
 #include "DirectoryLoader.h"
@@ -23,6 +25,25 @@ using latch_detail::HostFilePart;
 using latch_detail::Percent;
 
 namespace {
+
+// True when nothing lies at pos, or the entry header there still has its name length
+// 0: what an addition that never completed leaves behind. Anything else at pos is
+// data the directory does not describe and is not ours to drop.
+bool UnfinishedAdditionAt(const ArchiveFile& file, std::int64_t pos, std::int64_t end) {
+    if (pos >= end) {
+        return true;
+    }
+    unsigned char field[4];
+    if (end - pos < 8 || !file.ReadExact(field, 4, pos)) {
+        return false;
+    }
+    const std::int32_t pathLength = le::GetI32(field);
+    if (pathLength < 0 || pathLength >= DirectoryLoader::MaxText || end - pos < 8 + pathLength ||
+        !file.ReadExact(field, 4, pos + 4 + pathLength)) {
+        return false;
+    }
+    return le::GetI32(field) == 0;
+}
 
 std::string NoSingleByteForm(const std::string& shortSource, std::int32_t codePage) {
     return "Cannot add '" + shortSource +
@@ -64,8 +85,16 @@ std::int32_t LatchServ::AddFile(const std::string& sourcePath, const std::string
 
     std::int64_t oldSize = -1;
     std::string oldTrailer;
+    std::int64_t completedAt = -1; // where the real name length went, once written
     auto cutBack = [&] {
-        if (oldSize > 0 && s.file.Truncate(oldSize) && s.embedded && oldTrailer.size() == 4) {
+        // A completed entry is first marked unfinished again: when it was placed inside
+        // the old length, shortening the file alone would not undo it.
+        if (completedAt >= 0) {
+            const std::string zero(4, '\0');
+            s.file.WriteAt(zero.data(), 4, completedAt);
+        }
+        if (oldSize > 0 && s.file.Size() > oldSize && s.file.Truncate(oldSize) && s.embedded &&
+            oldTrailer.size() == 4) {
             s.file.WriteAt(oldTrailer.data(), 4, oldSize - 4);
         }
     };
@@ -130,7 +159,8 @@ std::int32_t LatchServ::AddFile(const std::string& sourcePath, const std::string
         pos = last->lngSegmentStart - 1 + last->lngSegmentLength;
     }
     oldSize = s.file.Size();
-    if (pos < s.FirstEntry() || pos > s.EntriesEnd()) {
+    const std::int64_t oldEnd = s.EntriesEnd();
+    if (pos < s.FirstEntry() || pos > oldEnd) {
         return fail(false, "Cannot add '" + shortSource +
                                "', the archive is damaged: its last entry runs past the end.");
     }
@@ -161,11 +191,19 @@ std::int32_t LatchServ::AddFile(const std::string& sourcePath, const std::string
         le::PutI32(trailer, static_cast<std::int32_t>(s.base));
     }
     const std::int64_t newEnd = entriesEnd + static_cast<std::int64_t>(trailer.size());
+    // Only the leftovers of an unfinished addition are dropped after the new entry;
+    // bytes the directory does not describe are overwritten as far as it reaches and
+    // otherwise left as they are.
+    const bool dropTail = UnfinishedAdditionAt(s.file, pos, oldEnd);
 
-    // Inside a program file the last 4 bytes must stay a valid trailer at every moment.
-    const std::string first = header + trailer;
-    if (!s.file.WriteAt(first.data(), first.size(), pos) ||
-        (!trailer.empty() && !s.file.WriteAt(trailer.data(), trailer.size(), entriesEnd))) {
+    // Inside a program file the last 4 bytes must stay a valid trailer at every moment:
+    // an entry that reaches into the old trailer gets its own trailer first, which moves
+    // the end of the file past everything written after it.
+    if (!trailer.empty() && entriesEnd > oldEnd &&
+        !s.file.WriteAt(trailer.data(), trailer.size(), entriesEnd)) {
+        return fail(false, {});
+    }
+    if (!s.file.WriteAt(header.data(), header.size(), pos)) {
         return fail(false, {});
     }
 
@@ -193,14 +231,31 @@ std::int32_t LatchServ::AddFile(const std::string& sourcePath, const std::string
         return 65;
     }
 
+    // The leftovers go before the entry is made complete: while its name length is 0
+    // they cannot be read as a damaged next entry.
+    if (dropTail && s.file.Size() > newEnd) {
+        if (!trailer.empty()) {
+            const std::int64_t fileSize = s.file.Size();
+            // Writing over part of the last 4 bytes would break the trailer until the
+            // cut: a copy at the very end keeps one valid meanwhile.
+            if (entriesEnd + 4 > fileSize - 4 &&
+                !s.file.WriteAt(trailer.data(), trailer.size(), fileSize)) {
+                return fail(false, {});
+            }
+            if (!s.file.WriteAt(trailer.data(), trailer.size(), entriesEnd)) {
+                return fail(false, {});
+            }
+        }
+        if (!s.file.Truncate(newEnd)) {
+            return fail(false, {});
+        }
+    }
     std::string nameLength;
     le::PutI32(nameLength, static_cast<std::int32_t>(nameBytes.size()));
     if (!s.file.WriteAt(nameLength.data(), 4, nameLengthAt)) {
         return fail(false, {});
     }
-    if (s.file.Size() > newEnd) {
-        s.file.Truncate(newEnd); // stale bytes of an earlier, interrupted addition
-    }
+    completedAt = nameLengthAt;
 
     auto record = std::make_shared<LEAFile>();
     const std::string listed = DirectoryLoader::ListedName(*storedName, storedPath->size());
@@ -220,7 +275,7 @@ std::int32_t LatchServ::AddFile(const std::string& sourcePath, const std::string
 
     if (replaced) {
         s.RaiseProgress(100, latch::EvAdd, "Updating Archive...");
-        const std::int32_t removed = RemoveFile(*replaced, true);
+        const std::int32_t removed = s.RemoveEntry(*replaced, true, false);
         if ((removed & latch::Success) == 0) {
             const std::int32_t result = fail(false, {});
             s.LoadDirectory(false);

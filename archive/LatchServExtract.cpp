@@ -73,15 +73,24 @@ std::int32_t LatchServ::ExtractFile(const LEAFile& entry, const std::string& tar
     s.RaiseAllowCancel(true);
     const std::string text = "Extracting '" + display + "' from the archive...";
     const std::int64_t length = found->lngSegmentLength;
+    auto block = [&](std::int64_t done) {
+        s.RaiseProgress(Percent(done, length), latch::EvExtract, text);
+        return !s.Cancelled();
+    };
+    // The copy step's own events: no cancel while it sets up, then between blocks.
+    s.RaiseAllowCancel(false);
+    s.RaiseAllowCancel(true);
     RangeCopy::Outcome outcome = RangeCopy::Outcome::Cancelled;
     if (!s.Cancelled()) {
-        outcome =
-            RangeCopy::Copy(s.file, dataStart, out, 0, length, &s.cipher, [&](std::int64_t done) {
-                s.RaiseProgress(Percent(done, length), latch::EvExtract, text);
-                return !s.Cancelled();
-            });
+        if (length == 0) {
+            // An empty range still makes one (empty) read and reports it as 100 percent.
+            outcome = block(0) ? RangeCopy::Outcome::Done : RangeCopy::Outcome::Cancelled;
+        } else {
+            outcome = RangeCopy::Copy(s.file, dataStart, out, 0, length, &s.cipher, block);
+        }
     }
     out.Close();
+    s.RaiseAllowCancel(true);
     if (outcome == RangeCopy::Outcome::Cancelled) {
         s.RaiseError(latch::EvExtract, "Extraction canceled by user.");
         std::remove(temp.c_str());

@@ -27,49 +27,66 @@ std::int32_t LatchServ::RefreshArchive() {
     return s_->LoadDirectory(true);
 }
 
+bool LatchServ::State::RoomForRebuild(const std::string& temp, std::int64_t keep) {
+    if (temp.empty()) {
+        return true; // the rebuild fails on its own, with its own message
+    }
+    const std::int64_t freeBytes = platform::VolumeSpace::FreeBytes(temp);
+    if (freeBytes >= 0 && keep > 0 && keep >= freeBytes) {
+        RaiseFatal(latch::EvFreeSpace, "No free space on the traget disk.");
+        return false;
+    }
+    return true;
+}
+
 std::int32_t LatchServ::RemoveFile(const LEAFile& entry, bool silent) {
-    State& s = *s_;
-    const std::string display = s.DisplayName(entry);
+    return s_->RemoveEntry(entry, silent, true);
+}
+
+std::int32_t LatchServ::State::RemoveEntry(const LEAFile& entry, bool silent, bool mayCancel) {
+    const std::string display = DisplayName(entry);
     auto fail = [&](std::int32_t result) {
-        s.RaiseAllowCancel(true);
-        s.RaiseError(latch::EvRemove,
-                     "Can not delete '" + display + "' from the archive. " +
-                         (s.IsOpen() && s.ReadOnly()
-                              ? "Archive attribute was read-only or archive was locked."
-                              : "Error during deletion."));
-        s.RaiseComplete(latch::EvRemove);
+        RaiseAllowCancel(true);
+        RaiseError(latch::EvRemove,
+                   "Can not delete '" + display + "' from the archive. " +
+                       (IsOpen() && ReadOnly() ? "Archive attribute was read-only or archive "
+                                                 "was locked."
+                                               : "Error during deletion."));
+        RaiseComplete(latch::EvRemove);
         return result;
     };
-    if (!s.files) {
+    if (!files) {
         return fail(546);
     }
     if (!silent) {
-        s.RaiseAllowCancel(false);
-        s.RaiseProgress(0, latch::EvRemove, "");
+        RaiseAllowCancel(false);
+        RaiseProgress(0, latch::EvRemove, "");
     }
-    const auto found = s.files->Find(entry.strName, entry.strPath, entry.lngSize);
-    if (!found || !s.IsOpen()) {
+    const auto found = files->Find(entry.strName, entry.strPath, entry.lngSize);
+    if (!found || !IsOpen()) {
         return fail(514);
     }
-    const bool cancelled = s.Cancelled();
+    const bool cancelled = mayCancel && Cancelled();
     if (!cancelled) {
-        if (s.ReadOnly()) {
+        if (ReadOnly()) {
             return fail(514);
         }
-        const State::Range range = s.EntryRange(*found);
-        ArchiveRebuild rebuild(s.file, s.TempName(true, s.archive));
-        if (!rebuild.Begin() || !rebuild.Cut(range.start, range.length) || !rebuild.Finish() ||
-            !s.ReplaceArchive(rebuild.Take())) {
+        const State::Range range = EntryRange(*found);
+        const std::string temp = TempName(true, archive);
+        ArchiveRebuild rebuild(file, temp);
+        if (!RoomForRebuild(temp, file.Size() - range.length) || !rebuild.Begin() ||
+            !rebuild.Cut(range.start, range.length) || !rebuild.Finish() ||
+            !ReplaceArchive(rebuild.Take())) {
             return fail(514);
         }
     }
-    s.LoadDirectory(!silent);
+    LoadDirectory(!silent);
     if (!silent) {
         if (cancelled) {
-            s.RaiseError(latch::EvRemove, "Deletion canceled by user.");
+            RaiseError(latch::EvRemove, "Deletion canceled by user.");
         }
-        s.RaiseAllowCancel(true);
-        s.RaiseComplete(latch::EvRemove);
+        RaiseAllowCancel(true);
+        RaiseComplete(latch::EvRemove);
     }
     return 513;
 }
@@ -145,13 +162,8 @@ std::int32_t LatchServ::RemoveFileFromSign(std::int32_t mark, bool clearOnly) {
             removed += r.length;
         }
         const std::string temp = s.TempName(true, s.archive);
-        const std::int64_t freeBytes = platform::VolumeSpace::FreeBytes(temp);
-        const std::int64_t needed = s.file.Size() - removed;
-        if (!temp.empty() && freeBytes >= 0 && needed > 0 && needed >= freeBytes) {
-            s.RaiseFatal(latch::EvFreeSpace, "No free space on the traget disk.");
-        }
         ArchiveRebuild rebuild(s.file, temp);
-        if (!rebuild.Begin() || (freeBytes >= 0 && needed > 0 && needed >= freeBytes)) {
+        if (!s.RoomForRebuild(temp, s.file.Size() - removed) || !rebuild.Begin()) {
             return fail();
         }
         const std::size_t n = merged.size();

@@ -70,6 +70,15 @@ struct LatchServ::State {
     // Replaces the open archive by a finished copy (atomic rename) and opens it.
     bool ReplaceArchive(const std::string& rebuilt);
 
+    // Whether the volume of temp has room for a rebuilt copy of keep bytes; when it has
+    // not, raises FatalError(1024, ...) as every copy step does, silent or not.
+    bool RoomForRebuild(const std::string& temp, std::int64_t keep);
+
+    // RemoveFile's work. With mayCancel false the cut is made whatever the cancel flags
+    // say: AddFile uses that for the entry it replaces, whose successor is already
+    // complete, so stopping there would leave both.
+    std::int32_t RemoveEntry(const LEAFile& entry, bool silent, bool mayCancel);
+
     struct Range {
         std::int64_t start = 0; // 0-based
         std::int64_t length = 0;

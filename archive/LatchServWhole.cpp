@@ -11,7 +11,9 @@
 #include "TempNames.h"
 #include "VolumeSpace.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -31,13 +33,54 @@ bool SameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-// rename(), or across file systems a whole copy renamed into place, then the original
-// removed.
+// A rename that never replaces a file already at the target, as a rename does where
+// archives come from: 0, or the errno value of the failure (EEXIST for a target that
+// exists).
+int RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    int error = errno;
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) {
+        return error;
+    }
+    // File systems without the flag: a hard link never replaces anything either.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    error = errno;
+    if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS) {
+        return error;
+    }
+    // Nor hard links: the name is claimed by an exclusive create and then renamed over.
+    {
+        ArchiveFile claim;
+        if (!claim.Open(to, ArchiveFile::Mode::CreateExclusive)) {
+            return errno != 0 ? errno : EEXIST;
+        }
+    }
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        error = errno;
+        ::unlink(to.c_str());
+        return error;
+    }
+    return 0;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A rename, or across file systems a whole copy renamed into place, then the original
+// removed. A file already at the target is never replaced.
 bool MoveFile(const std::string& from, const std::string& to) {
-    if (std::rename(from.c_str(), to.c_str()) == 0) {
+    const int error = RenameNoReplace(from, to);
+    if (error == 0) {
         return true;
     }
-    if (errno != EXDEV) {
+    if (error != EXDEV || Exists(to)) {
         return false;
     }
     std::string folder = HostFolderPart(to);
@@ -57,7 +100,8 @@ bool MoveFile(const std::string& from, const std::string& to) {
              ::fchmod(out.Fd(), st.st_mode & 07777) == 0;
     }
     out.Close();
-    ok = ok && std::rename(temp.c_str(), to.c_str()) == 0;
+    // The copy lies on the target's file system, so this rename cannot cross devices.
+    ok = ok && RenameNoReplace(temp, to) == 0;
     if (!ok) {
         if (!temp.empty()) {
             std::remove(temp.c_str());
@@ -208,9 +252,11 @@ bool LatchServ::RenameArchive(const std::string& newPath, bool move) {
 bool LatchServ::DeleteArchive(bool confirm) {
     State& s = *s_;
     bool deleted = false;
-    if (confirm && s.IsOpen()) {
+    if (confirm) {
+        // Closing comes first, with its events, whether or not anything is open.
+        const bool wasOpen = s.IsOpen();
         CloseArchive();
-        if (!s.IsOpen()) {
+        if (wasOpen && !s.IsOpen()) {
             platform::FileAttributes::Set(s.archive, 0);
             if (std::remove(s.archive.c_str()) == 0) {
                 deleted = true;

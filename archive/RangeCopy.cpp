@@ -46,6 +46,9 @@ RangeCopy::Outcome RangeCopy::Copy(const ArchiveFile& source, std::int64_t sourc
         if (n < want) {
             return Outcome::ShortSource;
         }
+        // Progress and the cancel test come once per block of whole chunks, not once per
+        // chunk: a deliberate speed choice. The percentages and cancel points are the
+        // same ones, at block granularity.
         if (hook && !hook(done)) {
             return Outcome::Cancelled;
         }

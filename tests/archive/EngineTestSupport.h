@@ -1,12 +1,19 @@
 #pragma once
 // What the engine tests share: a listener that records every event as text (and mirrors
-// AllowCancel into the engine, as a host must), reproducible data and little-endian
-// field access for crafting archives by hand.
+// AllowCancel into the engine, as a host must), reproducible data, little-endian
+// field access for crafting archives by hand, and a small volume of its own for tests
+// that need a full disk or a second file system.
 #include "LatchServ.h"
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -82,6 +89,58 @@ inline void PutI32At(std::string& bytes, std::size_t offset, std::int32_t value)
     for (std::size_t i = 0; i < 4; ++i) {
         bytes[offset + i] = static_cast<char>((v >> (8 * i)) & 0xFFu);
     }
+}
+
+inline void PutI32(std::string& bytes, std::int32_t value) {
+    bytes.append(4, '\0');
+    PutI32At(bytes, bytes.size() - 4, value);
+}
+
+// The exit status of a child process that runs body with a tmpfs of the given size
+// (a mount option such as "100k") mounted on folder, in a mount namespace of its own,
+// so that nothing outside the child ever sees the mount. 77 when such a mount cannot
+// be made here; the caller then skips. Findings go to files outside the mount.
+constexpr int kNoSmallVolume = 77;
+
+inline int WithSmallVolume(const std::string& folder, const std::string& size,
+                           const std::function<int()>& body) {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return kNoSmallVolume;
+    }
+    if (child == 0) {
+        auto writeFile = [](const char* path, const std::string& text) {
+            std::ofstream out(path);
+            out << text;
+            out.close();
+            return !out.fail();
+        };
+        if (uid == 0) {
+            if (::unshare(CLONE_NEWNS) != 0) {
+                ::_exit(kNoSmallVolume);
+            }
+        } else if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+                   !writeFile("/proc/self/setgroups", "deny") ||
+                   !writeFile("/proc/self/uid_map",
+                              std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+                   !writeFile("/proc/self/gid_map",
+                              std::to_string(gid) + " " + std::to_string(gid) + " 1")) {
+            ::_exit(kNoSmallVolume);
+        }
+        // Private first, so that the mount cannot spread to the rest of the system.
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
+            ::_exit(kNoSmallVolume);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
 }
 
 } // namespace enginetest

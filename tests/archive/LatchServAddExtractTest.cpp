@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -197,6 +198,46 @@ TEST_F(LatchServAddExtractTest, ReplaceRules) {
     EXPECT_EQ(ReadFile(Path("out/a.txt")), "new contents, longer");
 }
 
+TEST_F(LatchServAddExtractTest, ReplacementCompletesWhateverTheCancelFlagsSay) {
+    // The new entry is complete when the old one is removed; stopping the removal there
+    // would leave both.
+    const struct {
+        std::string contents;
+        std::string cancelOn;
+    } cases[] = {
+        {"new contents", "Updating Archive..."},
+        {"", "Updating Archive..."},
+        {"", "Initializing archive..."}, // a 0-byte copy never tests for a cancel
+    };
+    fs::create_directories(Path("out"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cancelOn + "/" + std::to_string(c.contents.size()));
+        Open(Create("r.tva"));
+        ASSERT_EQ(engine.AddFile(WriteFile("old/f.txt", "old contents"), "d", false), 65);
+        ASSERT_EQ(engine.AddFile(WriteFile("old/other", "other"), "", false), 65);
+        recorder.onProgress = [&](const std::string& text) {
+            if (text == c.cancelOn) {
+                engine.SetRequestCancel(true);
+            }
+        };
+        recorder.events.clear();
+        EXPECT_EQ(engine.AddFile(WriteFile("new/f.txt", c.contents), "d", true), 65);
+        recorder.onProgress = nullptr;
+        engine.SetRequestCancel(false);
+        EXPECT_FALSE(recorder.HasPrefix("Error:64:"));
+        EXPECT_EQ(recorder.events.back(), "Complete:64");
+        ASSERT_EQ(engine.Files()->Count(), 2u);
+        Reopen();
+        ASSERT_EQ(engine.Files()->Count(), 2u);
+        const auto entry = Entry("f.txt", "d");
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->lngSize, static_cast<std::int32_t>(c.contents.size()));
+        ASSERT_EQ(engine.ExtractFile(*entry, Path("out/f.txt")), 129);
+        EXPECT_EQ(ReadFile(Path("out/f.txt")), c.contents);
+        engine.CloseArchive();
+    }
+}
+
 TEST_F(LatchServAddExtractTest, CancelDuringAddLeavesArchiveAsBefore) {
     const std::string archive = Create("a.tva", 1024);
     Open(archive);
@@ -237,6 +278,45 @@ TEST_F(LatchServAddExtractTest, CancelDuringExtractLeavesNoTarget) {
     EXPECT_TRUE(fs::is_empty(Path("out")));
 }
 
+TEST_F(LatchServAddExtractTest, ExtractEvents) {
+    Open(Create("a.tva"));
+    ASSERT_EQ(engine.AddFile(WriteFile("in/f.txt", "data"), "", false), 65);
+    ASSERT_EQ(engine.AddFile(WriteFile("in/zero", ""), "", false), 65);
+    fs::create_directories(Path("out"));
+    // The copy step adds its own AllowCancel events around the copy; an empty entry
+    // reports one 100 percent like any other.
+    for (const std::string name : {"f.txt", "zero"}) {
+        SCOPED_TRACE(name);
+        recorder.events.clear();
+        ASSERT_EQ(engine.ExtractFile(*Entry(name, ""), Path("out/" + name)), 129);
+        const std::vector<std::string> expected = {
+            "AllowCancel:false", "Progress:0:128:Initializing archive to extract '" + name + "'...",
+            "AllowCancel:true",  "AllowCancel:false",
+            "AllowCancel:true",  "Progress:100:128:Extracting '" + name + "' from the archive...",
+            "AllowCancel:true",  "AllowCancel:true",
+            "Complete:128"};
+        EXPECT_EQ(recorder.events, expected);
+    }
+    EXPECT_EQ(fs::file_size(Path("out/zero")), 0u);
+    // That progress event is a cancel point too.
+    fs::remove(Path("out/zero"));
+    recorder.onProgress = [&](const std::string& text) {
+        if (text.rfind("Extracting", 0) == 0) {
+            engine.SetRequestCancel(true);
+        }
+    };
+    recorder.events.clear();
+    ASSERT_EQ(engine.ExtractFile(*Entry("zero", ""), Path("out/zero")), 129);
+    const std::vector<std::string> cancelled = {
+        "AllowCancel:false", "Progress:0:128:Initializing archive to extract 'zero'...",
+        "AllowCancel:true",  "AllowCancel:false",
+        "AllowCancel:true",  "Progress:100:128:Extracting 'zero' from the archive...",
+        "AllowCancel:true",  "Error:128:Extraction canceled by user.",
+        "AllowCancel:true",  "Complete:128"};
+    EXPECT_EQ(recorder.events, cancelled);
+    EXPECT_FALSE(fs::exists(Path("out/zero")));
+}
+
 TEST_F(LatchServAddExtractTest, ExtractFailures) {
     Open(Create("a.tva"));
     ASSERT_EQ(engine.AddFile(WriteFile("in/f.txt", "data"), "p", false), 65);
@@ -267,6 +347,90 @@ TEST_F(LatchServAddExtractTest, GarbageAfterLastEntryIsOverwritten) {
     ASSERT_EQ(engine.Files()->Count(), 2u);
     ASSERT_EQ(engine.ExtractFile(*Entry("b", ""), Path("b")), 129);
     EXPECT_EQ(ReadFile(Path("b")), "bb");
+}
+
+TEST_F(LatchServAddExtractTest, LeftoverOfAnUnfinishedAdditionIsCut) {
+    // The result is the very file the same addition makes on the clean archive, however
+    // the leftover and the new entry (25 bytes here) lie against the end and the trailer.
+    const std::string stub = Bytes(700, 70);
+    std::string trailer;
+    PutI32(trailer, 700);
+    const struct {
+        bool exe;
+        std::size_t leftover;
+    } cases[] = {{false, 10}, {false, 27}, {false, 5000}, {true, 10},
+                 {true, 27},  {true, 28},  {true, 31},    {true, 5000}};
+    const std::string plain = ReadFile(Create("plain.tva"));
+    const std::string source = WriteFile("in/b", "bb");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.exe) + "/" + std::to_string(c.leftover));
+        const std::string name = c.exe ? "c.exe" : "c.tva";
+        const std::string archive =
+            c.exe ? WriteFile(name, stub + plain + trailer) : WriteFile(name, plain);
+        Open(archive);
+        ASSERT_EQ(engine.AddFile(WriteFile("in/a", "aaaa"), "", false), 65);
+        engine.CloseArchive();
+        const std::string clean = ReadFile(archive);
+        Open(archive);
+        ASSERT_EQ(engine.AddFile(source, "", false), 65);
+        engine.CloseArchive();
+        const std::string expected = ReadFile(archive);
+
+        // What an addition leaves when it is killed: a header with name length 0, data.
+        std::string leftover;
+        PutI32(leftover, 2);
+        leftover += "ab";
+        PutI32(leftover, 0);
+        leftover += Bytes(c.leftover - leftover.size(), 71);
+        const std::size_t body = clean.size() - (c.exe ? 4 : 0);
+        WriteFile(name, clean.substr(0, body) + leftover + clean.substr(body));
+        Open(archive);
+        ASSERT_EQ(engine.Files()->Count(), 1u);
+        ASSERT_EQ(engine.AddFile(source, "", false), 65);
+        engine.CloseArchive();
+        EXPECT_EQ(ReadFile(archive), expected);
+        Open(archive);
+        EXPECT_EQ(engine.Files()->Count(), 2u);
+        engine.CloseArchive();
+    }
+}
+
+TEST_F(LatchServAddExtractTest, BytesTheDirectoryDoesNotDescribeAreKept) {
+    // The new entry goes after the last entry of Files and overwrites what lies there;
+    // everything after it stays as it was.
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged);
+        const std::string archive = Create("a.tva");
+        Open(archive);
+        ASSERT_EQ(engine.AddFile(WriteFile("in/a", "aaaa"), "", false), 65);
+        ASSERT_EQ(engine.AddFile(WriteFile("in/b", Bytes(300, 1)), "", false), 65);
+        ASSERT_EQ(engine.AddFile(WriteFile("in/c", Bytes(5000, 2)), "", false), 65);
+        const auto second = static_cast<std::size_t>(engine.Files()->Item(2)->lngEntryStart - 1);
+        if (damaged) {
+            // A refresh that stops at damage lists only the entries before it.
+            std::fstream io(archive, std::ios::in | std::ios::out | std::ios::binary);
+            io.seekp(static_cast<std::streamoff>(second));
+            io.write("\xF0\xFF\xFF\xFF", 4);
+            io.close();
+            EXPECT_EQ(engine.RefreshArchive(), 2);
+        } else {
+            // The host replaced the directory with part of it.
+            auto part = std::make_shared<LEArchive>();
+            part->Add(engine.Files()->Item(1));
+            engine.SetFiles(part);
+        }
+        ASSERT_EQ(engine.Files()->Count(), 1u);
+        const std::string before = ReadFile(archive);
+        ASSERT_EQ(engine.AddFile(WriteFile("in/d", "dd"), "", false), 65);
+        const std::string after = ReadFile(archive);
+        const std::size_t newEnd = second + 22 + 1 + 2;
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.substr(newEnd), before.substr(newEnd));
+        EXPECT_EQ(engine.Files()->Count(), 2u);
+        ASSERT_EQ(engine.ExtractFile(*Entry("d", ""), Path("d")), 129);
+        EXPECT_EQ(ReadFile(Path("d")), "dd");
+        engine.CloseArchive();
+    }
 }
 
 TEST_F(LatchServAddExtractTest, InterruptedArchivesOpenWithCompleteEntries) {

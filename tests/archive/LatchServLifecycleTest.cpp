@@ -281,6 +281,71 @@ TEST_F(LatchServLifecycleTest, RenameAndMove) {
     EXPECT_TRUE(engine.IsOpen());
 }
 
+TEST_F(LatchServLifecycleTest, RenameNeverReplacesAFile) {
+    const std::string path = Create("a.tva");
+    const std::string bytes = ReadFile(path);
+    std::filesystem::create_directories(Path("moved"));
+    const struct {
+        std::string newPath;
+        bool move;
+        std::string taken;
+        std::string message;
+    } cases[] = {
+        {Path("taken.tva"), false, Path("taken.tva"),
+         "Error:256:Archive was not renamed to '" + Path("taken.tva") + "'."},
+        {Path("moved/any.tva"), true, Path("moved/a.tva"),
+         "Error:256:Archive was not moved to '" + Path("moved/a.tva") + "'."},
+    };
+    OpenAs(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.newPath);
+        WriteFile(c.taken.substr(Path("").size()), "keep me");
+        recorder.events.clear();
+        EXPECT_FALSE(engine.RenameArchive(c.newPath, c.move));
+        EXPECT_EQ(recorder.events, std::vector<std::string>{c.message});
+        EXPECT_EQ(ReadFile(c.taken), "keep me");
+        EXPECT_EQ(engine.Archive(), path);
+        EXPECT_TRUE(engine.IsOpen());
+        EXPECT_EQ(ReadFile(path), bytes);
+        EXPECT_EQ(engine.RefreshArchive(), 1);
+    }
+
+    // The same across file systems, where the move is a copy: a tmpfs of its own.
+    std::filesystem::create_directories(Path("other"));
+    const int status = WithSmallVolume(Path("other"), "1m", [&] {
+        WriteFile("other/a.tva", "keep me");
+        if (engine.RenameArchive(Path("other/x.tva"), true)) {
+            return 1;
+        }
+        if (ReadFile(Path("other/a.tva")) != "keep me" || ReadFile(path) != bytes ||
+            engine.Archive() != path || !engine.IsOpen()) {
+            return 2;
+        }
+        if (!engine.RenameArchive(Path("other/b.tva"), false) ||
+            ReadFile(Path("other/b.tva")) != bytes || std::filesystem::exists(path) ||
+            engine.RefreshArchive() != 1) {
+            return 3;
+        }
+        return 0;
+    });
+    if (status == kNoSmallVolume) {
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(LatchServLifecycleTest, DeleteWithNothingOpenStillCloses) {
+    const std::string path = Create("a.tva");
+    engine.SetArchive(path);
+    recorder.events.clear();
+    EXPECT_FALSE(engine.DeleteArchive(true));
+    const std::vector<std::string> expected = {"Error:16:Closing archive...",
+                                               "Error:16:", "Error:256:Archive was not deleted."};
+    EXPECT_EQ(recorder.events, expected);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(engine.Archive(), path);
+}
+
 TEST_F(LatchServLifecycleTest, DeleteArchiveAndProperties) {
     const std::string path = Create("a.tva");
     OpenAs(path);

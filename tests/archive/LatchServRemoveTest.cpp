@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -187,6 +188,49 @@ TEST_F(LatchServRemoveTest, CancelBetweenRangesKeepsEarlierCuts) {
     recorder.onProgress = nullptr;
     ASSERT_EQ(engine.ExtractFile(*engine.Files()->Find("c", ""), Path("out/c")), 129);
     EXPECT_EQ(ReadFile(Path("out/c")), std::string(3000, 'c'));
+}
+
+TEST_F(LatchServRemoveTest, LackOfSpaceFailsBothRemovals) {
+    // A 100 KiB volume holding a 60 KB archive has no room for the rebuilt copy.
+    fs::create_directories(Path("vol"));
+    const int status = WithSmallVolume(Path("vol"), "100k", [&] {
+        engine.CloseArchive();
+        LatchServ maker;
+        maker.SetArchive(Path("vol/a.tva"));
+        maker.SetPassword("pw");
+        if (maker.CreateArchive() != 33) {
+            return 1;
+        }
+        engine.SetArchive(Path("vol/a.tva"));
+        if (engine.OpenArchive() != 9 ||
+            engine.AddFile(WriteFile("in/big", Bytes(60000, 1)), "", false) != 65 ||
+            engine.AddFile(WriteFile("in/small", "small"), "", false) != 65) {
+            return 2;
+        }
+        const std::string before = ReadFile(Path("vol/a.tva"));
+        std::ofstream report(Path("report.txt"));
+        for (const bool marked : {false, true}) {
+            recorder.events.clear();
+            std::int32_t result = 0;
+            if (marked) {
+                Mark({"small"});
+                result = engine.RemoveFileFromSign(1, false);
+            } else {
+                result = engine.RemoveFile(*engine.Files()->Find("small", ""), false);
+            }
+            report << (marked ? "marked " : "single ") << result << " "
+                   << recorder.Has("FatalError:1024:No free space on the traget disk.") << " "
+                   << (ReadFile(Path("vol/a.tva")) == before) << " " << engine.Files()->Count()
+                   << " " << recorder.events.back() << "\n";
+        }
+        return 0;
+    });
+    if (status == kNoSmallVolume) {
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(ReadFile(Path("report.txt")), "single 514 1 1 2 Complete:512\n"
+                                            "marked 514 1 1 2 Complete:512\n");
 }
 
 TEST_F(LatchServRemoveTest, ClearOnlyRaisesNoEvent) {
