@@ -190,7 +190,7 @@ TEST_F(LatchServRemoveTest, CancelBetweenRangesKeepsEarlierCuts) {
     EXPECT_EQ(ReadFile(Path("out/c")), std::string(3000, 'c'));
 }
 
-TEST_F(LatchServRemoveTest, LackOfSpaceFailsBothRemovals) {
+TEST_F(LatchServRemoveTest, LackOfSpaceFailsEveryRemoval) {
     // A 100 KiB volume holding a 60 KB archive has no room for the rebuilt copy.
     fs::create_directories(Path("vol"));
     const int status = WithSmallVolume(Path("vol"), "100k", [&] {
@@ -223,6 +223,14 @@ TEST_F(LatchServRemoveTest, LackOfSpaceFailsBothRemovals) {
                    << (ReadFile(Path("vol/a.tva")) == before) << " " << engine.Files()->Count()
                    << " " << recorder.events.back() << "\n";
         }
+        // Replacing an entry removes the old one the same way; when that fails the new
+        // one is undone.
+        recorder.events.clear();
+        const std::int32_t result = engine.AddFile(WriteFile("in/small", "newer"), "", true);
+        report << "replace " << result << " "
+               << recorder.Has("FatalError:1024:No free space on the traget disk.") << " "
+               << (ReadFile(Path("vol/a.tva")) == before) << " " << engine.Files()->Count() << " "
+               << recorder.events.back() << "\n";
         return 0;
     });
     if (status == kNoSmallVolume) {
@@ -230,7 +238,8 @@ TEST_F(LatchServRemoveTest, LackOfSpaceFailsBothRemovals) {
     }
     ASSERT_EQ(status, 0);
     EXPECT_EQ(ReadFile(Path("report.txt")), "single 514 1 1 2 Complete:512\n"
-                                            "marked 514 1 1 2 Complete:512\n");
+                                            "marked 514 1 1 2 Complete:512\n"
+                                            "replace 66 1 1 2 Complete:64\n");
 }
 
 TEST_F(LatchServRemoveTest, ClearOnlyRaisesNoEvent) {
