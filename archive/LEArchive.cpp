@@ -1,53 +1,11 @@
 #include "LEArchive.h"
 
+#include "TextFold.h"
+
 #include <algorithm>
 
-namespace {
-
-// Folds one UTF-8 sequence of an upper-case letter of ASCII, Latin-1 or the
-// Windows-1252 extras to its lower-case form.
-void FoldInto(std::string& out, const std::string& s, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 >= 'A' && b0 <= 'Z') {
-        out += static_cast<char>(b0 + 32);
-        ++i;
-        return;
-    }
-    if (i + 1 < s.size()) {
-        const auto b1 = static_cast<unsigned char>(s[i + 1]);
-        if (b0 == 0xC3 && b1 >= 0x80 && b1 <= 0x9E && b1 != 0x97) {
-            out += static_cast<char>(0xC3);
-            out += static_cast<char>(b1 + 0x20);
-            i += 2;
-            return;
-        }
-        if (b0 == 0xC5 && (b1 == 0xA0 || b1 == 0x92 || b1 == 0xBD)) {
-            out += static_cast<char>(0xC5);
-            out += static_cast<char>(b1 + 1);
-            i += 2;
-            return;
-        }
-        if (b0 == 0xC5 && b1 == 0xB8) { // Y with diaeresis
-            out += "\xC3\xBF";
-            i += 2;
-            return;
-        }
-    }
-    out += s[i];
-    ++i;
-}
-
-} // namespace
-
-std::string LEArchive::Fold(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        FoldInto(out, text, i);
-    }
-    return out;
-}
+// Names and paths compare like registry names: by their folded form.
+std::string LEArchive::Fold(const std::string& text) { return platform::TextFold::Fold(text); }
 
 std::string LEArchive::IndexKey(const std::string& name, const std::string& path) {
     std::string key = Fold(path);
