@@ -33,7 +33,7 @@ public:
     // size is not negative, whose lngSize equals it. Null when none.
     Record Find(const std::string& name, const std::string& path, std::int64_t size = -1) const;
 
-    // Case folding used for names and paths (ASCII and Latin-1 letters).
+    // Case folding used for names and paths (platform::TextFold).
     static std::string Fold(const std::string& text);
 
 private:

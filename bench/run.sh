@@ -60,12 +60,16 @@ measure() {
     printf -v "CASE_CMD[$name]" '%q ' "$@"
 }
 # run_cases RUNS: runs the registered cases round-robin, one run of each per round, so a
-# slow spell of this machine's disk falls on every case alike; then prints the medians.
+# slow spell of the machine's disk falls on every case alike; then prints the medians.
 run_cases() {
     local runs=$1 i name t0
     local -A times=()
+    local n=${#CASES[@]} k
     for ((i = 0; i < runs; i++)); do
-        for name in "${CASES[@]}"; do
+        # Each round starts one case later, so no case always follows the same one (the
+        # first round keeps the written order: later cases may need what earlier ones made).
+        for ((k = 0; k < n; k++)); do
+            name=${CASES[$(((i + k) % n))]}
             "${CASE_PREP[$name]}"
             # Nothing left to write back from earlier runs or the preparation, so no
             # case pays for another's writes.
