@@ -24,6 +24,24 @@ std::string DirectoryLoader::ListedName(const std::string& name, std::size_t pat
     return name.substr(0, std::min(keep, name.size() - tail)) + name.substr(name.size() - tail);
 }
 
+LEArchive::Record DirectoryLoader::MakeRecord(const StoredEntry& entry, const AnsiCodec& codec) {
+    auto record = std::make_shared<LEAFile>();
+    const std::string listed = ListedName(entry.name, entry.path.size());
+    record->strName = codec.Decode(listed);
+    if (listed.size() != entry.name.size()) {
+        record->strStoredName = codec.Decode(entry.name);
+    }
+    record->strPath = codec.Decode(entry.path);
+    record->lngSize = entry.size;
+    record->datLastModify = entry.modified;
+    record->intAttributes = entry.attributes;
+    record->lngSegmentStart = entry.dataStart + 1;
+    record->lngSegmentLength = entry.size;
+    record->lngSign = 0;
+    record->lngEntryStart = entry.entryStart + 1;
+    return record;
+}
+
 bool DirectoryLoader::Get(std::int64_t offset, void* out, std::size_t size) {
     auto* dst = static_cast<unsigned char*>(out);
     while (size > 0) {
@@ -93,22 +111,9 @@ bool DirectoryLoader::Load(std::int64_t first, std::int64_t end, LEArchive& file
         }
         cipher_.Run(path);
         cipher_.Run(name);
-        const std::string listed = ListedName(name, static_cast<std::size_t>(pathLength));
         const std::int64_t dataStart = pos + headerLength;
-        auto record = std::make_shared<LEAFile>();
-        record->strName = codec_.Decode(listed);
-        if (listed.size() != name.size()) {
-            record->strStoredName = codec_.Decode(name);
-        }
-        record->strPath = codec_.Decode(path);
-        record->lngSize = dataLength;
-        record->datLastModify = modified;
-        record->intAttributes = attributes;
-        record->lngSegmentStart = dataStart + 1;
-        record->lngSegmentLength = dataLength;
-        record->lngSign = 0;
-        record->lngEntryStart = pos + 1;
-        files.Add(std::move(record));
+        files.Add(
+            MakeRecord({name, path, attributes, modified, dataLength, pos, dataStart}, codec_));
         pos = dataStart + dataLength;
     }
     return true;

@@ -31,6 +31,21 @@ public:
     // first (238 - path length) characters and the last 4 (single-byte texts).
     static std::string ListedName(const std::string& name, std::size_t pathLength);
 
+    // What every entry header describes, as the file holds it (name and path in the
+    // archive's code page, already deciphered; offsets 0-based).
+    struct StoredEntry {
+        std::string name;
+        std::string path;
+        std::int16_t attributes = 0;
+        double modified = 0.0;
+        std::int32_t size = 0;
+        std::int64_t entryStart = 0;
+        std::int64_t dataStart = 0;
+    };
+    // The in-memory record of an entry: listed name, full stored name when it differs,
+    // 1-based positions, no mark.
+    static LEArchive::Record MakeRecord(const StoredEntry& entry, const AnsiCodec& codec);
+
 private:
     // Copies size bytes at offset; false when the file is shorter.
     bool Get(std::int64_t offset, void* out, std::size_t size);

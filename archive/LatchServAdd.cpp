@@ -257,20 +257,8 @@ std::int32_t LatchServ::AddFile(const std::string& sourcePath, const std::string
     }
     completedAt = nameLengthAt;
 
-    auto record = std::make_shared<LEAFile>();
-    const std::string listed = DirectoryLoader::ListedName(*storedName, storedPath->size());
-    record->strName = s.codec.Decode(listed);
-    if (listed.size() != storedName->size()) {
-        record->strStoredName = s.codec.Decode(*storedName);
-    }
-    record->strPath = archivePath;
-    record->lngSize = size;
-    record->datLastModify = modified;
-    record->intAttributes = attributes;
-    record->lngSegmentStart = dataStart + 1;
-    record->lngSegmentLength = size;
-    record->lngSign = 0;
-    record->lngEntryStart = pos + 1;
+    const LEArchive::Record record = DirectoryLoader::MakeRecord(
+        {*storedName, *storedPath, attributes, modified, size, pos, dataStart}, s.codec);
     s.files->Add(record);
 
     if (replaced) {
