@@ -126,7 +126,9 @@ void TvaConsole::AllowCancel(bool& allowed) {
 
 void TvaConsole::PassInterrupt() {
     // Only ever set here: writing false would also clear an urgent cancel.
-    if (gInterrupted.load() && !engine_.RequestCancel()) {
+    if (gInterrupted.load() && interruptIsUrgent_ && !engine_.UrgentCancel()) {
+        engine_.SetUrgentCancel(true);
+    } else if (gInterrupted.load() && !engine_.RequestCancel()) {
         engine_.SetRequestCancel(true);
     }
 }

@@ -22,6 +22,9 @@ public:
     void ClearProgress();
     // How many FatalError events arrived since the last call.
     int TakeFatalCount();
+    // A marked removal never allows cancelling (it says so through AllowCancel), so there
+    // Ctrl+C is passed as an urgent cancel, which the engine honours between ranges.
+    void SetInterruptIsUrgent(bool urgent) { interruptIsUrgent_ = urgent; }
 
     void InvalidPath(std::string& path, std::string& kind, std::int32_t& code) override;
     void Progress(std::int16_t& percent, std::int32_t& operation, std::string& text) override;
@@ -38,4 +41,5 @@ private:
     bool lineShown_ = false;
     std::string lastLine_;
     int fatalCount_ = 0;
+    bool interruptIsUrgent_ = false;
 };

@@ -88,7 +88,9 @@ int TvaCommands::Delete() {
         r->lngSign = 1;
     }
     console_.TakeFatalCount();
+    console_.SetInterruptIsUrgent(true);
     const std::int32_t result = engine_.RemoveFileFromSign(1, false);
+    console_.SetInterruptIsUrgent(false);
     engine_.RemoveFileFromSign(1, true);
     if (TvaConsole::Interrupted()) {
         return Cancelled();
