@@ -15,6 +15,8 @@ struct sqlite3;
 
 namespace platform {
 
+class RegistryDatabase;
+
 enum class Hive : std::uint32_t {
     ClassesRoot = 0x80000000u,
     CurrentUser = 0x80000001u,
@@ -58,7 +60,7 @@ public:
     RegistryStore(const RegistryStore&) = delete;
     RegistryStore& operator=(const RegistryStore&) = delete;
 
-    const std::string& DatabasePath() const { return path_; }
+    const std::string& DatabasePath() const;
 
     // Keys are backslash-separated ("Software\\Orvane\\Tessellar 2.0"); leading,
     // trailing and doubled backslashes are ignored. The empty key is the hive root.
@@ -96,27 +98,15 @@ public:
 
 private:
     using KeyId = std::int64_t;
-    bool Open();
-    bool TryOpen();
     void Close();
-    bool Exec(const char* sql);
-    std::optional<bool> SchemaExists();
-    bool KnownLayout();
-    bool CreateSchema();
-    bool Fail(const std::string& what);
-    void EndOpenTransaction();
-    bool Read(const std::function<bool()>& body);
-    bool Write(const std::function<bool()>& body);
+    sqlite3* Db() const;
     std::optional<KeyId> FindKey(Hive hive, const std::string& key);
     std::optional<KeyId> MakeKey(Hive hive, const std::string& key);
     bool PutValue(KeyId key, const RegValue& value);
 
-    std::string path_;
-    sqlite3* db_ = nullptr;
+    // Opening, creating and the transactions; guarded by mutex_ like everything else.
+    std::unique_ptr<RegistryDatabase> database_;
     std::recursive_mutex mutex_;
-    std::string lastError_;
-    int busyTimeoutMs_ = 5000;
-    bool lastFailBusy_ = false;
 };
 
 } // namespace platform
