@@ -111,6 +111,7 @@ ratio() {
 tva() { "$TVA" "$@" --password-file "$PW"; }
 new_archive() { rm -f "$1"; tva create "$1"; }
 nothing() { :; }
+prep_out() { rm -rf "$WORK/out"; mkdir -p "$WORK/out"; }
 
 # Fills folder $1 with $2 files of $3 bytes in sub-folders of 1000 files each.
 make_files() {
@@ -146,7 +147,6 @@ if wanted big; then
         prep_7z() { rm -f "$WORK/big.7z"; }
         measure "big add 7z" prep_7z 7z a -mx=0 -pbench "$WORK/big.7z" "$WORK/big/big.bin"
     fi
-    prep_out() { rm -rf "$WORK/out"; mkdir -p "$WORK/out"; }
     measure "big extract tva" prep_out tva extract -o "$WORK/out" "$WORK/big.tva"
     measure "big extract tar" prep_out tar -xf "$WORK/big.tar" -C "$WORK/out"
     if ((HAVE_7Z)); then
