@@ -1,6 +1,7 @@
 #include "ArchiveFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +128,18 @@ bool ArchiveFile::Truncate(std::int64_t length) {
         return false;
     }
     while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ArchiveFile::TryLock() {
+    if (fd_ < 0) {
+        return false;
+    }
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EINTR) {
             return false;
         }

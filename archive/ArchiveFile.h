@@ -28,6 +28,10 @@ public:
     bool WriteAt(const void* buffer, std::size_t size, std::int64_t offset);
     std::int64_t Size() const; // -1 on error
     bool Truncate(std::int64_t length);
+    // An exclusive advisory lock (flock) for as long as this descriptor is open, so that
+    // two engines, in one process or two, never write one archive at once. False when
+    // another holder has it.
+    bool TryLock();
 
 private:
     int fd_ = -1;

@@ -5,7 +5,9 @@
 #include <algorithm>
 
 // Names and paths compare like registry names: by their folded form.
-std::string LEArchive::Fold(const std::string& text) { return platform::TextFold::Fold(text); }
+std::string LEArchive::Fold(const std::string& text) {
+    return platform::TextFold::Fold(text);
+}
 
 std::string LEArchive::IndexKey(const std::string& name, const std::string& path) {
     std::string key = Fold(path);

@@ -144,6 +144,14 @@ std::int32_t LatchServ::CreateArchive() {
     if (existing >= 0 && (existing & platform::FileAttributes::ReadOnly) != 0) {
         return 34; // a read-only file is not replaced
     }
+    if (existing >= 0) {
+        // An archive open in another engine is not replaced: that engine would go on
+        // writing to a file that no longer has the name.
+        ArchiveFile held;
+        if (held.Open(s.archive, ArchiveFile::Mode::ReadOnly) && !held.TryLock()) {
+            return 34;
+        }
+    }
     s.codec = AnsiCodec(s.codePage);
     const auto comment = s.codec.Encode(s.comment);
     if (!comment) {
@@ -183,7 +191,7 @@ std::int32_t LatchServ::CreateArchive() {
         std::remove(temp.c_str());
         return 34;
     }
-    if (!s.OpenFile()) {
+    if (!s.OpenFile(false)) {
         return 34;
     }
     s.files = std::make_shared<LEArchive>();
@@ -205,7 +213,7 @@ std::int32_t LatchServ::OpenArchive() {
     s.RaiseError(latch::EvOpen, "Opening archive...");
     std::int32_t result = 10;
     const std::int32_t chunkBefore = s.chunkSize;
-    if (s.OpenFile()) {
+    if (s.OpenFile(true)) {
         std::string bytes(ArchiveHeader::Size, '\0');
         const std::int64_t got = s.file.ReadAt(bytes.data(), bytes.size(), s.base);
         bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
@@ -231,6 +239,10 @@ std::int32_t LatchServ::OpenArchive() {
         return result;
     }
     s.chunkSize = chunkBefore;
+    if (s.lockFailed) {
+        s.RaiseFatal(latch::EvOpen,
+                     "The archive '" + s.archive + "' is open in another program or window.");
+    }
     CloseArchive();
     s.RaiseError(latch::EvOpen, "Error during archive opening.");
     s.RaiseError(latch::EvOpen, "");
@@ -247,7 +259,7 @@ std::int32_t LatchServ::GetFormat() {
     }
     State probe;
     probe.archive = s.archive;
-    if (!probe.OpenFile()) {
+    if (!probe.OpenFile(false)) {
         return 2;
     }
     std::string magic(4, '\0');

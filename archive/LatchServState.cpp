@@ -95,13 +95,28 @@ void LatchServ::State::RaiseAllowCancel(bool allowed) {
     }
 }
 
-bool LatchServ::State::OpenFile() {
+bool LatchServ::State::OpenFile(bool lock) {
     file.Close();
-    const std::int32_t attributes = platform::FileAttributes::Get(archive);
-    savedAttributes = static_cast<std::int16_t>(attributes < 0 ? 0 : attributes);
-    if (!file.Open(archive, ArchiveFile::Mode::ReadWriteOrRead)) {
+    lockFailed = false;
+    ArchiveFile opened;
+    if (!opened.Open(archive, ArchiveFile::Mode::ReadWriteOrRead)) {
         return false;
     }
+    if (lock && !opened.TryLock()) {
+        lockFailed = true;
+        return false;
+    }
+    return AdoptFile(std::move(opened));
+}
+
+bool LatchServ::State::AdoptFile(ArchiveFile&& opened) {
+    file = std::move(opened);
+    return ReadFileState();
+}
+
+bool LatchServ::State::ReadFileState() {
+    const std::int32_t attributes = platform::FileAttributes::Get(archive);
+    savedAttributes = static_cast<std::int16_t>(attributes < 0 ? 0 : attributes);
     base = 0;
     embedded = latch_detail::EndsWithExe(archive);
     if (embedded) {
@@ -194,15 +209,23 @@ std::string LatchServ::State::TempName(bool create, const std::string& near) {
 }
 
 bool LatchServ::State::ReplaceArchive(const std::string& rebuilt) {
-    struct stat st {};
-    if (file.IsOpen() && ::fstat(file.Fd(), &st) == 0) {
-        ::chmod(rebuilt.c_str(), st.st_mode & 07777);
-    }
-    if (std::rename(rebuilt.c_str(), archive.c_str()) != 0) {
+    // The copy is opened and locked before it takes the archive's name, so no other
+    // engine can open the new archive in between.
+    ArchiveFile next;
+    if (!next.Open(rebuilt, ArchiveFile::Mode::ReadWriteOrRead) || !next.TryLock()) {
         std::remove(rebuilt.c_str());
         return false;
     }
-    return OpenFile();
+    struct stat st {};
+    if (file.IsOpen() && ::fstat(file.Fd(), &st) == 0) {
+        ::fchmod(next.Fd(), st.st_mode & 07777);
+    }
+    if (std::rename(rebuilt.c_str(), archive.c_str()) != 0) {
+        next.Close();
+        std::remove(rebuilt.c_str());
+        return false;
+    }
+    return AdoptFile(std::move(next));
 }
 
 LatchServ::State::Range LatchServ::State::EntryRange(const LEAFile& entry) const {

@@ -49,8 +49,14 @@ struct LatchServ::State {
 
     bool IsOpen() const { return file.IsOpen(); }
     // Opens the archive file (read-write, else read-only), saves its attributes and
-    // finds the archive start. False leaves the engine closed.
-    bool OpenFile();
+    // finds the archive start. With lock, the file must not be held by another engine
+    // (lockFailed tells that case apart). False leaves the engine closed.
+    bool OpenFile(bool lock);
+    // Takes an opened (and locked) file as the archive's: attributes and start read anew.
+    bool AdoptFile(ArchiveFile&& opened);
+    // Reads the saved attributes and the archive start of the open file under its name.
+    bool ReadFileState();
+    bool lockFailed = false;
     // Closes the file and puts the saved attributes back.
     void CloseFile();
     std::int64_t FirstEntry() const { return base + 404; }

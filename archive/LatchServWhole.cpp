@@ -121,7 +121,7 @@ std::string LatchServ::GetComment() {
     }
     State probe;
     probe.archive = s.archive;
-    if (!probe.OpenFile()) {
+    if (!probe.OpenFile(false)) {
         return {};
     }
     unsigned char head[12];
@@ -233,15 +233,22 @@ bool LatchServ::RenameArchive(const std::string& newPath, bool move) {
         move ? s.Io().Diriz(HostFolderPart(newPath)) + HostFilePart(s.archive) : newPath;
     bool done = false;
     if (!s.archive.empty() && !target.empty()) {
-        if (wasOpen) {
-            s.CloseFile();
-        }
+        // The open file stays open (and locked) across the rename, so no other engine can
+        // take the archive in between; only a move to another file system, which copies,
+        // needs the new file opened.
         done = SameFile(target, s.archive) || MoveFile(s.archive, target);
         if (done) {
             s.archive = target;
         }
-        if (wasOpen && !s.OpenFile()) {
-            done = false;
+        if (done && wasOpen) {
+            struct stat held {};
+            struct stat named {};
+            if (::fstat(s.file.Fd(), &held) == 0 && ::stat(target.c_str(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                done = s.ReadFileState();
+            } else {
+                done = s.OpenFile(true);
+            }
         }
     }
     s.RaiseError(latch::EvArchive, std::string("Archive was") + (done ? " " : " not ") +

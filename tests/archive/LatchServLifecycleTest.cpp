@@ -334,6 +334,45 @@ TEST_F(LatchServLifecycleTest, RenameNeverReplacesAFile) {
     EXPECT_EQ(status, 0);
 }
 
+TEST_F(LatchServLifecycleTest, AnArchiveIsOpenInOneEngineAtATime) {
+    const std::string path = Create("a.tva");
+    OpenAs(path);
+    Recorder otherEvents;
+    LatchServ other;
+    other.SetListener(&otherEvents);
+    other.SetArchive(path);
+    other.SetPassword("pw");
+    const std::string inUse =
+        "FatalError:8:The archive '" + path + "' is open in another program or window.";
+    EXPECT_EQ(other.OpenArchive(), 10);
+    EXPECT_TRUE(otherEvents.Has(inUse));
+    EXPECT_TRUE(otherEvents.Has("Error:8:Error during archive opening."));
+    EXPECT_FALSE(other.IsOpen());
+    EXPECT_EQ(other.GetFormat(), 1); // probes only read the header
+    // Nor can another engine create an archive over it.
+    LatchServ maker;
+    maker.SetArchive(path);
+    maker.SetPassword("other");
+    EXPECT_EQ(maker.CreateArchive(), 34);
+
+    // The hold carries over to the file that replaces the archive after a removal, and
+    // to the archive's new name.
+    ASSERT_EQ(engine.AddFile(WriteFile("in/a.txt", "alpha"), "", false), 65);
+    ASSERT_EQ(engine.AddFile(WriteFile("in/b.txt", "beta"), "", false), 65);
+    ASSERT_EQ(engine.RemoveFile(*engine.Files()->Item(1), true), 513);
+    otherEvents.events.clear();
+    EXPECT_EQ(other.OpenArchive(), 10);
+    EXPECT_TRUE(otherEvents.Has(inUse));
+    ASSERT_TRUE(engine.RenameArchive(Path("b.tva"), false));
+    other.SetArchive(Path("b.tva"));
+    EXPECT_EQ(other.OpenArchive(), 10);
+
+    engine.CloseArchive();
+    EXPECT_EQ(other.OpenArchive(), 9);
+    ASSERT_EQ(other.Files()->Count(), 1u);
+    EXPECT_EQ(other.Files()->Item(1)->strName, "b.txt");
+}
+
 TEST_F(LatchServLifecycleTest, DeleteWithNothingOpenStillCloses) {
     const std::string path = Create("a.tva");
     engine.SetArchive(path);

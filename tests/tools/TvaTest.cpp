@@ -157,6 +157,26 @@ TEST_F(TvaTest, LongNamesComeBackUnderTheirFullName) {
     EXPECT_EQ(ReadFile(Path("out/" + folder + "/" + name)), "long");
 }
 
+TEST_F(TvaTest, AnArchiveOpenElsewhereIsLeftAlone) {
+    WriteFile("src/a.txt", "alpha");
+    Create();
+    ASSERT_EQ(TvaPw("add", ShellQuote(archive_) + " " + ShellQuote(Path("src/a.txt"))).status, 0);
+    const std::string before = ReadFile(archive_);
+    {
+        LatchServ window; // another program holding the archive open
+        window.SetArchive(archive_);
+        window.SetPassword("s3cret pass");
+        ASSERT_EQ(window.OpenArchive(), 9);
+        WriteFile("src/b.txt", "beta");
+        const Outcome r = TvaPw("add", ShellQuote(archive_) + " " + ShellQuote(Path("src/b.txt")));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("open in another program"), std::string::npos) << r.err;
+        EXPECT_EQ(TvaPw("delete", ShellQuote(archive_) + " src/a.txt").status, 1);
+        EXPECT_EQ(ReadFile(archive_), before);
+    }
+    EXPECT_EQ(TvaPw("delete", ShellQuote(archive_) + " src/a.txt").status, 0);
+}
+
 TEST_F(TvaTest, ListingsShowEveryField) {
     WriteFile("src/docs/b.txt", "12345");
     WriteFile("src/docs/a.txt", std::string(1234567, 'x'));
