@@ -1,0 +1,160 @@
+#include "SetupScript.h"
+
+#include "ScriptDefaults.h"
+#include "wbxIOHandler.h"
+
+#include <limits>
+
+namespace installer {
+
+namespace {
+
+std::string TrimSpaces(const std::string& text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
+        ++begin;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string Lowered(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+} // namespace
+
+std::string SetupScript::ReadScriptValue(const std::string& section, const std::string& key,
+                                         std::int16_t entry,
+                                         const std::string& defaultValue) const {
+    std::string value = defaultValue;
+    try {
+        value = wbxIOHandler().GetProfile(path_, section, key, defaultValue);
+        if (entry > 0)
+            value = ListField(value, entry - 1, ",", true);
+        std::size_t comment = value.find(';');
+        if (comment != std::string::npos) {
+            value.resize(comment);
+            std::string kept;
+            for (char c : value) {
+                if (c != '\t')
+                    kept += c;
+            }
+            value = kept;
+        }
+    } catch (...) {
+        // Keep what was read so far.
+    }
+    return value;
+}
+
+std::string SetupScript::ReadSetting(const std::string& section, const std::string& key,
+                                     std::int16_t entry) const {
+    return ReadScriptValue(section, key, entry, ScriptDefaults::Of(section, key));
+}
+
+std::string SetupScript::InstallStepList() const {
+    std::string list;
+    for (int n = 0; n <= 9; ++n) {
+        const std::string value = ReadScriptValue("Step" + std::to_string(n), "show", 1,
+                                                  (n == 0 || n == 8) ? "yes" : "no");
+        if (IsYesWord(value))
+            list += "#" + std::to_string(n);
+    }
+    list += "#";
+    if (!StepShown(list, 8))
+        list += "8#";
+    return list;
+}
+
+std::string SetupScript::UninstallStepList() const {
+    const std::string steps = ReadScriptValue("Gantry", "Steps", 0, std::string());
+    if (steps.empty())
+        return "#0#7#8#";
+    return "#" + steps + "#";
+}
+
+std::string SetupScript::ListField(const std::string& text, std::int32_t index,
+                                   const std::string& delimiter, bool dropDelimiter) {
+    // An empty delimiter would match everywhere; there is then only field 0.
+    if (delimiter.empty())
+        return index == 0 ? text : std::string();
+    if (index < 0)
+        return std::string();
+    std::size_t start = 0;
+    if (index > 0) {
+        std::size_t at = std::string::npos;
+        std::size_t from = 0;
+        for (std::int32_t found = 0; found < index; ++found) {
+            at = text.find(delimiter, from);
+            if (at == std::string::npos)
+                return std::string();
+            from = at + delimiter.size();
+        }
+        start = at;
+    }
+    // The next delimiter after the one that starts the field.
+    const std::size_t searchFrom = index > 0 ? start + delimiter.size() : 0;
+    const std::size_t next = text.find(delimiter, searchFrom);
+    std::string field =
+        text.substr(start, next == std::string::npos ? std::string::npos : next - start);
+    if (dropDelimiter) {
+        std::string kept;
+        std::size_t from = 0;
+        for (std::size_t at = field.find(delimiter); at != std::string::npos;
+             at = field.find(delimiter, from)) {
+            kept.append(field, from, at - from);
+            from = at + delimiter.size();
+        }
+        kept.append(field, from, std::string::npos);
+        field = kept;
+    }
+    return field;
+}
+
+std::int16_t SetupScript::WordValue(const std::string& word) {
+    const std::string w = Lowered(TrimSpaces(word));
+    if (w == "yes" || w == "true" || w == "1" || w == "enable")
+        return -1;
+    if (w == "hard" || w == "check")
+        return 3;
+    if (w == "soft")
+        return 2;
+    if (w == "none" || w == "normal" || w == "no" || w == "false" || w == "0" || w == "disable")
+        return 0;
+    return 2;
+}
+
+bool SetupScript::StepShown(const std::string& stepList, int step) {
+    if (step < 0 || step > 9)
+        return false;
+    return stepList.find("#" + std::to_string(step) + "#") != std::string::npos;
+}
+
+std::int32_t SetupScript::NumberValue(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::int64_t value = 0;
+    constexpr std::int64_t limit = std::numeric_limits<std::int32_t>::max();
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > limit + 1)
+            value = limit + 1;
+    }
+    if (negative)
+        return static_cast<std::int32_t>(-value);
+    return static_cast<std::int32_t>(value > limit ? limit : value);
+}
+
+} // namespace installer

@@ -1,0 +1,49 @@
+#pragma once
+// Reading a setup script or uninstall file: values, list entries, words and the step
+// list. Nothing here fails: a missing or damaged file gives the defaults.
+#include <cstdint>
+#include <string>
+
+namespace installer {
+
+class SetupScript {
+public:
+    explicit SetupScript(std::string path) : path_(std::move(path)) {}
+
+    const std::string& Path() const { return path_; }
+
+    // entry 0: the whole value; n >= 1: the n-th ","-separated entry. A ";" ends the
+    // value (TABs are then dropped from what is left). At most 255 characters.
+    std::string ReadScriptValue(const std::string& section, const std::string& key,
+                                std::int16_t entry, const std::string& defaultValue) const;
+
+    // As ReadScriptValue, with the default the installer uses for that key when the
+    // script leaves it out (ScriptDefaults).
+    std::string ReadSetting(const std::string& section, const std::string& key,
+                            std::int16_t entry) const;
+
+    // "#n#..." for an installation run: the steps whose "show" is a yes-word, step 8
+    // always.
+    std::string InstallStepList() const;
+    // For an uninstall run: "#" + "Steps" of "Gantry" + "#", or "#0#7#8#".
+    std::string UninstallStepList() const;
+
+    // Field index (0-based) of text split at delimiter; with dropDelimiter every
+    // delimiter character is removed from the field.
+    static std::string ListField(const std::string& text, std::int32_t index,
+                                 const std::string& delimiter, bool dropDelimiter);
+    // -1 yes-word, 3 "hard"/"check", 0 no-word, 2 anything else (the empty text too).
+    static std::int16_t WordValue(const std::string& word);
+    static bool IsYesWord(const std::string& word) { return WordValue(word) == -1; }
+    static bool IsNoWord(const std::string& word) { return WordValue(word) == 0; }
+    // Step n (0..9) is in the list when "#n#" occurs.
+    static bool StepShown(const std::string& stepList, int step);
+    // The usual leading-number rule: optional sign and digits after leading blanks;
+    // anything else reads 0. Saturates instead of overflowing.
+    static std::int32_t NumberValue(const std::string& text);
+
+private:
+    std::string path_;
+};
+
+} // namespace installer
