@@ -5,6 +5,7 @@
 #include "Files.h"
 #include "IconCollect.h"
 #include "TypeCollect.h"
+#include "wbxCryptHandler.h"
 #include "wbxIOHandler.h"
 
 #include <cstdint>
@@ -48,6 +49,7 @@ public:
     std::string LogPath;
 
     wbxIOHandler IO;
+    wbxCryptHandler Crypt;
 
     // When the wizard window closes: types, components and both file lists go.
     void ReleaseSelection();

@@ -46,7 +46,7 @@ std::string ScriptLoader::ContainList(const std::string& setValue) {
 }
 
 SelectionBoxes ScriptLoader::LoadSelection(RunState& state) {
-    const SetupScript script(state.ScriptPath);
+    const SetupScript script = SetupScript::InMemory(state.ScriptPath);
     SelectionBoxes boxes;
     state.TypeList = TypeCollect();
     state.ComponentList = CompCollect();
@@ -101,7 +101,7 @@ SelectionBoxes ScriptLoader::LoadSelection(RunState& state) {
 }
 
 std::vector<ShortcutEntry> ScriptLoader::ReadShortcuts(const std::string& scriptPath) {
-    const SetupScript script(scriptPath);
+    const SetupScript script = SetupScript::InMemory(scriptPath);
     std::vector<ShortcutEntry> entries;
     const std::string section = script.ReadScriptValue("step6", "prop", 0, std::string());
     if (section.empty())

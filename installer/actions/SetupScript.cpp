@@ -29,12 +29,19 @@ std::string Lowered(std::string text) {
 
 } // namespace
 
+SetupScript SetupScript::InMemory(std::string path) {
+    SetupScript script(std::move(path));
+    script.snapshot_ = std::make_shared<const ScriptSnapshot>(ScriptSnapshot::Load(script.path_));
+    return script;
+}
+
 std::string SetupScript::ReadScriptValue(const std::string& section, const std::string& key,
                                          std::int16_t entry,
                                          const std::string& defaultValue) const {
     std::string value = defaultValue;
     try {
-        value = wbxIOHandler().GetProfile(path_, section, key, defaultValue);
+        value = snapshot_ ? snapshot_->Read(section, key, defaultValue)
+                          : wbxIOHandler().GetProfile(path_, section, key, defaultValue);
         if (entry > 0)
             value = ListField(value, entry - 1, ",", true);
         std::size_t comment = value.find(';');

@@ -1,14 +1,21 @@
 #pragma once
 // Reading a setup script or uninstall file: values, list entries, words and the step
 // list. Nothing here fails: a missing or damaged file gives the defaults.
+#include "ScriptSnapshot.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace installer {
 
 class SetupScript {
 public:
+    // Reads the file at every call, so a changed file is seen at once.
     explicit SetupScript(std::string path) : path_(std::move(path)) {}
+    // Reads the file once, now; for many reads in a row (loading a whole script).
+    static SetupScript InMemory(std::string path);
 
     const std::string& Path() const { return path_; }
 
@@ -44,6 +51,7 @@ public:
 
 private:
     std::string path_;
+    std::shared_ptr<const ScriptSnapshot> snapshot_; // null: read the file each time
 };
 
 } // namespace installer

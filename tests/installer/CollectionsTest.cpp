@@ -96,6 +96,7 @@ TEST_F(CollectionsTest, RunStateStartsIdleAndReleasesTheSelection) {
     EXPECT_FALSE(state.AbortRequested);
     EXPECT_EQ(state.AcceptState, 0);
     EXPECT_FALSE(state.LogFile.is_open());
+    EXPECT_EQ(state.Crypt.EncryptBuffer({1, 2}, ""), (std::vector<std::uint8_t>{1, 2}));
 
     state.TypeList.Add("t", "");
     state.ComponentList.Add("c", "", "");
