@@ -4,6 +4,7 @@
 #include "CompCollect.h"
 #include "Files.h"
 #include "IconCollect.h"
+#include "SetupScript.h"
 #include "TypeCollect.h"
 #include "wbxCryptHandler.h"
 #include "wbxIOHandler.h"
@@ -50,6 +51,9 @@ public:
 
     wbxIOHandler IO;
     wbxCryptHandler Crypt;
+
+    // Reads go to the file named by ScriptPath at the time of each read.
+    SetupScript Script() const { return SetupScript(ScriptPath); }
 
     // When the wizard window closes: types, components and both file lists go.
     void ReleaseSelection();

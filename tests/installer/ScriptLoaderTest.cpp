@@ -151,6 +151,7 @@ TEST_F(ScriptLoaderTest, NamesAndStepList) {
     state.ScriptPath = WriteFile("setup.ini", kScript);
     ScriptLoader::LoadNames(state);
     EXPECT_EQ(state.AppName, "Demo");
+    EXPECT_EQ(state.Script().ReadScriptValue("type1", "set", 2, ""), "3");
     EXPECT_EQ(state.CompanyName, "Acme");
     ScriptLoader::LoadStepList(state);
     EXPECT_EQ(state.StepList, "#0#8#");
