@@ -1,12 +1,16 @@
 #include "CryptKeyStream.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 CryptKeyStream::CryptKeyStream(const std::string& keyBytes) : stream_(kChunk) {
+    // One block of the repeating key, then copies of it.
     const std::size_t length = keyBytes.size();
-    for (std::size_t i = 0; i < kChunk; ++i)
-        stream_[i] = static_cast<unsigned char>(keyBytes[(i % kBlock) % length]);
+    for (std::size_t i = 0; i < kBlock; i += length)
+        std::memcpy(stream_.data() + i, keyBytes.data(), std::min(length, kBlock - i));
+    for (std::size_t i = kBlock; i < kChunk; i += kBlock)
+        std::memcpy(stream_.data() + i, stream_.data(), kBlock);
 }
 
 void CryptKeyStream::Apply(unsigned char* data, std::size_t size) const {

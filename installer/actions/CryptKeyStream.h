@@ -8,8 +8,9 @@
 class CryptKeyStream {
 public:
     static constexpr std::size_t kBlock = 32769;
-    // 32 blocks (a little over 1 MiB) per read and write; a multiple of 8.
-    static constexpr std::size_t kChunk = 32 * kBlock;
+    // Four blocks (128 KiB) per read and write: the chunk being ciphered and its key
+    // stream stay in the processor's cache, which larger chunks measurably lose.
+    static constexpr std::size_t kChunk = 4 * kBlock;
 
     // keyBytes: one byte per key character, not empty.
     explicit CryptKeyStream(const std::string& keyBytes);

@@ -1,7 +1,5 @@
 #include "CryptWorkFile.h"
 
-#include "TempNames.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -9,13 +7,23 @@
 
 CryptWorkFile::CryptWorkFile(const std::string& target) : target_(target) {
     const auto slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".")
-                               : slash == 0               ? std::string("/")
-                                                          : target.substr(0, slash);
-    path_ = platform::TempNames::Unique(folder, ".crypt_", ".tmp", true, 1);
-    if (path_.empty())
-        return;
-    fd_ = CryptFd(::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    // "" for a file in the root folder, so the name below starts with "/".
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+    // Made exclusively and kept open, so no other process can slip in between. No O_TRUNC:
+    // on ext4 a truncated file is flushed to disk at close, which would cost the whole
+    // write-back time on every run.
+    for (unsigned n = 1; n <= 1000; ++n) {
+        const std::string name = folder + "/.crypt_" + std::to_string(n) + ".tmp";
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            fd_ = CryptFd(fd);
+            path_ = name;
+            return;
+        }
+        if (errno != EEXIST)
+            return;
+    }
 }
 
 CryptWorkFile::~CryptWorkFile() {

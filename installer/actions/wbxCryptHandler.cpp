@@ -3,6 +3,7 @@
 #include "CryptAnsi.h"
 #include "CryptFd.h"
 #include "CryptKeyStream.h"
+#include "CryptReader.h"
 #include "CryptWorkFile.h"
 #include "TempNames.h"
 #include "wbxIOHandler.h"
@@ -16,7 +17,7 @@
 namespace {
 
 // Reads up to size bytes, stopping early only at the end of the file; -1 on an error.
-ssize_t ReadFull(int fd, unsigned char* data, std::size_t size) {
+ssize_t ReadFull(int fd, char* data, std::size_t size) {
     std::size_t got = 0;
     while (got < size) {
         const ssize_t n = ::read(fd, data + got, size - got);
@@ -132,7 +133,6 @@ std::string wbxCryptHandler::Process(bool encrypt, const std::string& source,
     const auto total = static_cast<std::uint64_t>(st.st_size);
     const std::string dest = target.empty() ? source : target;
 
-    std::vector<unsigned char> buffer(CryptKeyStream::kChunk);
     std::uint64_t done = 0;
     if (withHeader && total > 0) {
         const std::string& header = *headerAnsi;
@@ -140,12 +140,11 @@ std::string wbxCryptHandler::Process(bool encrypt, const std::string& source,
             // Enciphering twice would need deciphering twice; refuse instead. An empty
             // header text cannot mark anything, so it refuses nothing.
             if (!header.empty() && total >= header.size()) {
-                const ssize_t n = ::pread(in.Get(), buffer.data(), header.size(), 0);
+                std::string lead(header.size(), '\0');
+                const ssize_t n = ::pread(in.Get(), lead.data(), lead.size(), 0);
                 if (n < 0)
                     return {};
-                if (static_cast<std::size_t>(n) == header.size() &&
-                    header.compare(0, header.size(), reinterpret_cast<const char*>(buffer.data()),
-                                   header.size()) == 0)
+                if (static_cast<std::size_t>(n) == lead.size() && lead == header)
                     return {};
             }
         } else {
@@ -154,10 +153,9 @@ std::string wbxCryptHandler::Process(bool encrypt, const std::string& source,
             const std::string expected = header + Scramble(*keyAnsi);
             if (total < expected.size())
                 return {};
-            const ssize_t n = ReadFull(in.Get(), buffer.data(), expected.size());
-            if (n < 0 || static_cast<std::size_t>(n) != expected.size() ||
-                expected.compare(0, expected.size(), reinterpret_cast<const char*>(buffer.data()),
-                                 expected.size()) != 0)
+            std::string lead(expected.size(), '\0');
+            const ssize_t n = ReadFull(in.Get(), lead.data(), lead.size());
+            if (n < 0 || static_cast<std::size_t>(n) != lead.size() || lead != expected)
                 return {};
             done = expected.size();
         }
@@ -173,20 +171,20 @@ std::string wbxCryptHandler::Process(bool encrypt, const std::string& source,
     }
 
     const CryptKeyStream stream(keyLow);
-    for (;;) {
-        const ssize_t n = ReadFull(in.Get(), buffer.data(), buffer.size());
-        if (n < 0)
-            return {};
-        if (n == 0)
-            break;
-        const auto size = static_cast<std::size_t>(n);
-        stream.Apply(buffer.data(), size);
-        if (!out.Write(buffer.data(), size))
-            return {};
-        Raise(encrypt, Percent(done, total));
-        done += size;
-        if (size < buffer.size())
-            break;
+    {
+        CryptReader reader(in.Get(), stream);
+        for (;;) {
+            const unsigned char* data = nullptr;
+            std::size_t size = 0;
+            if (!reader.Next(data, size) || (size > 0 && !out.Write(data, size)))
+                return {};
+            reader.Release();
+            if (size > 0)
+                Raise(encrypt, Percent(done, total));
+            done += size;
+            if (size < CryptKeyStream::kChunk)
+                break;
+        }
     }
     in.Reset();
     if (!out.Commit(st.st_mode & 07777))
