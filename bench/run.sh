@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Speed of tva against cp, tar and (when installed) 7z on the same data, in one run.
+# Speed of tva against cp, tar and (when installed) 7z on the same data, in one run, and
+# of the installer's file cipher against cp.
 #
 #   bench/run.sh [FOLDER]     data is made in a new folder under FOLDER (default $TMPDIR)
 #                             and removed at the end
 #   TVA=path/to/tva           use this binary instead of a Release build in build-bench
+#   CRYPT_BENCH=path          use this cipher helper instead of building bench/crypt_bench.cpp
+#                             against the static libraries of build-bench
 #   BENCH_SCALE=0.01          shrink every size and count by this factor for a quick try
+#   BENCH_ONLY="big crypt"    run only these sections (big small delete list crypt)
 #
 # Each case runs 5 times, round-robin with the cases it is compared with, and the
 # medians are compared.
@@ -45,6 +49,7 @@ BIG_BYTES=$(scaled 1073741824 65536)
 SMALL_COUNT=$(scaled 20000 200)
 DELETE_ENTRY_BYTES=$(scaled 1048576 1024) # 1024 entries of this size make the delete archive
 LIST_COUNT=$(scaled 100000 1000)
+CRYPT_BYTES=$(scaled 104857600 65536)
 
 seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f", b - a }'; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -125,8 +130,8 @@ make_files() {
     done
 }
 
-# BENCH_ONLY="big small delete list" (any of them) runs only those sections.
-ONLY=${BENCH_ONLY:-big small delete list}
+# BENCH_ONLY="big small delete list crypt" (any of them) runs only those sections.
+ONLY=${BENCH_ONLY:-big small delete list crypt}
 wanted() { [[ " $ONLY " == *" $1 "* ]]; }
 
 echo "tva: $TVA"
@@ -233,6 +238,38 @@ if wanted list; then
     measure "list tar" nothing tar -tf "$WORK/many.tar"
     run_cases 5
     ratio "$LIST_COUNT entries list: tva/tar" "list tva" "list tar" 3
+fi
+
+# --- enciphering and deciphering a file (installer) ---------------------------------
+if wanted crypt; then
+    if [[ -z "${CRYPT_BENCH:-}" ]]; then
+        echo "Building the cipher helper against $ROOT/build-bench ..." >&2
+        cmake -S "$ROOT" -B "$ROOT/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DKV_BUILD_TESTS=OFF -DKV_BUILD_GUI=OFF >/dev/null
+        cmake --build "$ROOT/build-bench" --target kv_installer >/dev/null
+        CRYPT_BENCH="$ROOT/build-bench/crypt_bench"
+        # shellcheck disable=SC2046
+        c++ -std=c++20 -O2 -DNDEBUG -I"$ROOT/installer/actions" \
+            "$ROOT/bench/crypt_bench.cpp" -o "$CRYPT_BENCH" \
+            "$ROOT/build-bench/installer/actions/libkv_installer.a" \
+            "$ROOT/build-bench/common/libkv_common.a" \
+            "$ROOT/build-bench/platform/libkv_platform.a" \
+            $(pkg-config --libs sqlite3) -pthread -ldl
+    fi
+    [[ -x "$CRYPT_BENCH" ]] || { echo "no cipher helper at $CRYPT_BENCH" >&2; exit 2; }
+    echo "Enciphering one file of $CRYPT_BYTES bytes:"
+    head -c "$CRYPT_BYTES" /dev/urandom >"$WORK/crypt.bin"
+    prep_crypt_enc() { rm -f "$WORK/crypt.enc"; }
+    measure "crypt encrypt" prep_crypt_enc "$CRYPT_BENCH" encrypt "$WORK/crypt.bin" "$WORK/crypt.enc"
+    prep_crypt_dec() { rm -f "$WORK/crypt.dec"; }
+    measure "crypt decrypt" prep_crypt_dec "$CRYPT_BENCH" decrypt "$WORK/crypt.enc" "$WORK/crypt.dec"
+    prep_crypt_cp() { rm -f "$WORK/crypt.copy"; }
+    measure "crypt cp" prep_crypt_cp cp "$WORK/crypt.bin" "$WORK/crypt.copy"
+    run_cases 5
+    cmp -s "$WORK/crypt.bin" "$WORK/crypt.dec" || { echo "bench: deciphered file differs" >&2; exit 1; }
+    rm -f "$WORK/crypt.bin" "$WORK/crypt.enc" "$WORK/crypt.dec" "$WORK/crypt.copy"
+    ratio "1 file encrypt: crypt/cp" "crypt encrypt" "crypt cp" 1.5
+    ratio "1 file decrypt: crypt/cp" "crypt decrypt" "crypt cp" 1.5
 fi
 
 echo
