@@ -154,6 +154,21 @@ TEST_F(CryptHandlerTest, TwelveCharacterKeyIsScrambledWithOneTwo) {
     EXPECT_EQ(ReadFile(src).substr(0, 10), expected);
 }
 
+// The header holds the key's Windows-1252 bytes, the body uses the low byte of each UTF-16
+// unit: for U+20AC these are 0x80 and 0xAC.
+TEST_F(CryptHandlerTest, KeyBeyondAsciiUsesAnsiInHeaderAndLowByteInBody) {
+    const std::string euroKey = "k\xE2\x82\xAC";
+    const std::string src = WriteFile("work/a", std::string("\0\0\0", 3));
+    ASSERT_EQ(crypt.EncryptFile(src, euroKey, true, ""), src);
+    const std::string expected = std::string("Gantry") + char('k' ^ '2') + char(0x80 ^ '2') +
+                                 char('k') + char(0xAC) + char('k');
+    EXPECT_EQ(ReadFile(src), expected);
+    // U+00AC has the same low byte but another ANSI byte: a different key.
+    EXPECT_EQ(crypt.DecryptFile(src, "k\xC2\xAC", true, ""), "");
+    ASSERT_EQ(crypt.DecryptFile(src, euroKey, true, ""), src);
+    EXPECT_EQ(ReadFile(src), std::string("\0\0\0", 3));
+}
+
 TEST_F(CryptHandlerTest, WithoutHeaderKeyTwiceGivesZeros) {
     const std::string src = WriteFile("work/k", key + key);
     ASSERT_EQ(crypt.EncryptFile(src, key, false, ""), src);
@@ -181,8 +196,8 @@ TEST_F(CryptHandlerTest, DeciphersFixtureInPlaceAndIntoTarget) {
     EXPECT_EQ(Names(Path("work")), (std::set<std::string>{"setup.ens", "setup.ini"}));
 }
 
-// Damaged or foreign files, wrong keys: "" and nothing changes, no target appears, no
-// working file is left behind.
+// Damaged or foreign files, wrong keys: "" and nothing changes, an existing target keeps
+// its contents, no working file is left behind.
 TEST_F(CryptHandlerTest, RefusedDeciphersChangeNothing) {
     const std::string good = Layout("Gantry", key, "plain text");
     struct Case {
@@ -205,10 +220,12 @@ TEST_F(CryptHandlerTest, RefusedDeciphersChangeNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string src = WriteFile("work/in.bin", c.bytes);
-        EXPECT_EQ(crypt.DecryptFile(src, c.key, true, Path("work/out.bin")), "");
+        const std::string out = WriteFile("work/out.bin", "keep me");
+        EXPECT_EQ(crypt.DecryptFile(src, c.key, true, out), "");
         EXPECT_EQ(crypt.DecryptFile(src, c.key, true, ""), "");
         EXPECT_TRUE(ReadFile(src) == c.bytes);
-        EXPECT_EQ(Names(Path("work")), std::set<std::string>{"in.bin"});
+        EXPECT_EQ(ReadFile(out), "keep me");
+        EXPECT_EQ(Names(Path("work")), (std::set<std::string>{"in.bin", "out.bin"}));
     }
 }
 
