@@ -1,5 +1,7 @@
 #include "InstallLog.h"
 
+#include "TextMacros.h"
+
 #include "TempNames.h"
 
 #include <sys/stat.h>
@@ -57,7 +59,9 @@ void InstallLog::PutLine(const std::string& line) {
 void InstallLog::WriteLog(const std::string& text, std::int16_t kind) {
     if (!state_.LogFile.is_open())
         return;
-    const std::string body = OneLine(text);
+    // Log lines hold real paths and names, never macro names; a "\n" in a path stays a
+    // separator there.
+    const std::string body = OneLine(TextMacros(state_).ExpandPath(text));
     if (kind == 0)
         PutLine("[" + body + "]");
     else
@@ -67,7 +71,8 @@ void InstallLog::WriteLog(const std::string& text, std::int16_t kind) {
 void InstallLog::add_report(const std::string& text, std::int16_t kind) {
     if (report_.size() >= kReportLimit)
         return;
-    report_ += InstallLogKind::Heading(kind) + "\r\n" + text + "\r\n\r\n";
+    report_ +=
+        InstallLogKind::Heading(kind) + "\r\n" + TextMacros(state_).ExpandText(text) + "\r\n\r\n";
 }
 
 bool InstallLog::EncryptWanted() const {

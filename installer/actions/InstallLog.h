@@ -1,7 +1,7 @@
 #pragma once
 // The install log: the uninstall file written line by line as the installation changes
 // the machine, the report shown on the summary page, and reading the file back for the
-// undo walk. Texts handed in are already macro-expanded by the callers.
+// undo walk. Texts handed to WriteLog and add_report are macro-expanded here.
 #include "InstallLogKind.h"
 #include "RunState.h"
 

@@ -179,6 +179,20 @@ TEST_F(InstallLogTest, ClassificationAndOperandEdgeCases) {
     }
 }
 
+TEST_F(InstallLogTest, LinesAndReportHoldExpandedTexts) {
+    state.AppName = "Demo App";
+    log.OpenLog(true, false);
+    log.WriteLog("$appname$ files", LogKind::MakeDir);
+    log.WriteLog("/opt/$app$/notes.txt", LogKind::Copy);
+    log.OpenLog(false, false);
+    const std::string written = ReadFile(state.LogPath);
+    EXPECT_EQ(written.find("$app"), std::string::npos) << written;
+    EXPECT_NE(written.find("Demo App files"), std::string::npos) << written;
+    EXPECT_NE(written.find("/opt/Demo App/notes.txt"), std::string::npos) << written;
+    log.add_report("Installing $appname$", LogKind::Copy);
+    EXPECT_NE(log.Report().find("Installing Demo App"), std::string::npos);
+}
+
 TEST_F(InstallLogTest, LineBreaksInLoggedTextCannotMakeLinesOfTheirOwn) {
     log.OpenLog(true, false);
     log.WriteLog("/a/evil\r\nCOPY: /home/precious", LogKind::MakeDir);
