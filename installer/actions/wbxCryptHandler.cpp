@@ -1,6 +1,6 @@
 #include "wbxCryptHandler.h"
 
-#include "CryptAnsi.h"
+#include "AnsiCodec.h"
 #include "CryptFd.h"
 #include "CryptKeyStream.h"
 #include "CryptReader.h"
@@ -62,7 +62,7 @@ std::uint8_t wbxCryptHandler::DecryptByte(std::uint8_t b, std::uint8_t k) {
 
 std::vector<std::uint8_t> wbxCryptHandler::EncryptBuffer(const std::vector<std::uint8_t>& bytes,
                                                          const std::string& key) {
-    const std::string low = CryptAnsi::Utf16LowBytes(key);
+    const std::string low = AnsiCodec::Utf16LowBytes(key);
     if (low.empty())
         return bytes;
     std::vector<std::uint8_t> out(bytes.size());
@@ -113,14 +113,14 @@ std::string wbxCryptHandler::Process(bool encrypt, const std::string& source,
                                      const std::string& key, bool withHeader,
                                      const std::string& target) {
     // An empty key would leave the body plain under a header that claims otherwise.
-    const std::string keyLow = CryptAnsi::Utf16LowBytes(key);
+    const std::string keyLow = AnsiCodec::Utf16LowBytes(key);
     if (source.empty() || keyLow.empty())
         return {};
     std::optional<std::string> headerAnsi;
     std::optional<std::string> keyAnsi;
     if (withHeader) {
-        headerAnsi = CryptAnsi::Encode(header_);
-        keyAnsi = CryptAnsi::Encode(key);
+        headerAnsi = AnsiCodec().Encode(header_);
+        keyAnsi = AnsiCodec().Encode(key);
         if (!headerAnsi || !keyAnsi)
             return {};
     }

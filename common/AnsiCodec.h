@@ -1,6 +1,6 @@
 #pragma once
 // Conversion between the UTF-8 texts used everywhere in the programs and the
-// single-byte code page that archives store names, paths and comments in.
+// single-byte code page that archives and enciphered setup files store texts in.
 // Decoding is total: every byte has a character. Encoding refuses a character that has
 // no single-byte form, so that two different names can never collide as "?".
 #include <cstdint>
