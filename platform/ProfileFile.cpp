@@ -1,5 +1,7 @@
 #include "ProfileFile.h"
 
+#include "PlainText.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -61,50 +63,6 @@ std::optional<std::string> Slurp(const std::string& path) {
     return bytes;
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string Trim(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsBlank(text[begin]))
-        ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
-// Cut after 255 characters, never inside a UTF-8 sequence.
-std::string CutValue(std::string value) {
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(value[i]);
-        if ((byte & 0xC0u) != 0x80u) {
-            if (chars == kMaxValueChars) {
-                value.resize(i);
-                break;
-            }
-            ++chars;
-        }
-    }
-    return value;
-}
-
 // One line of the file: where it starts, its text without line end, and how it is parsed.
 struct Line {
     enum class Kind { Other, Section, Key };
@@ -136,18 +94,18 @@ std::vector<Line> Parse(const std::string& bytes) {
         std::size_t nul = text.find('\0');
         if (nul != std::string::npos)
             text.resize(nul);
-        std::string trimmed = Trim(text);
+        std::string trimmed = PlainText::TrimBlanks(text);
         if (!trimmed.empty() && trimmed.front() == '[') {
             line.kind = Line::Kind::Section;
             std::size_t close = trimmed.find(']');
-            line.name =
-                Trim(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            line.name = PlainText::TrimBlanks(
+                trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1));
         } else if (!trimmed.empty() && trimmed.front() != ';') {
             std::size_t equals = trimmed.find('=');
             if (equals != std::string::npos) {
                 line.kind = Line::Kind::Key;
-                line.name = Trim(trimmed.substr(0, equals));
-                line.value = Trim(trimmed.substr(equals + 1));
+                line.name = PlainText::TrimBlanks(trimmed.substr(0, equals));
+                line.value = PlainText::TrimBlanks(trimmed.substr(equals + 1));
             }
         }
         pos = line.end;
@@ -246,7 +204,7 @@ std::string Edited(const std::string& bytes, const std::string& name, const std:
         if (line.kind == Line::Kind::Section) {
             if (inSection && sectionLine)
                 break; // only the first section of that name is extended
-            inSection = SameName(line.name, name);
+            inSection = PlainText::SameIgnoringAsciiCase(line.name, name);
             if (inSection) {
                 sectionLine = i;
                 lastContent = i;
@@ -255,13 +213,13 @@ std::string Edited(const std::string& bytes, const std::string& name, const std:
         }
         if (!inSection)
             continue;
-        if (line.kind == Line::Kind::Key && SameName(line.name, keyName)) {
+        if (line.kind == Line::Kind::Key && PlainText::SameIgnoringAsciiCase(line.name, keyName)) {
             std::string replacement = line.name + "=" + value;
             std::string updated = bytes;
             updated.replace(line.begin, line.length, replacement);
             return updated;
         }
-        if (!Trim(bytes.substr(line.begin, line.length)).empty())
+        if (!PlainText::TrimBlanks(bytes.substr(line.begin, line.length)).empty())
             lastContent = i;
     }
 
@@ -286,9 +244,9 @@ std::string Edited(const std::string& bytes, const std::string& name, const std:
 
 std::string ProfileFile::Read(const std::string& file, const std::string& section,
                               const std::string& key, const std::string& defaultValue) {
-    const std::string wantedSection = Trim(section);
-    const std::string wantedKey = Trim(key);
-    const std::string fallback = CutValue(defaultValue);
+    const std::string wantedSection = PlainText::TrimBlanks(section);
+    const std::string wantedKey = PlainText::TrimBlanks(key);
+    const std::string fallback = PlainText::CutToCharacters(defaultValue, kMaxValueChars);
     if (wantedSection.empty() || wantedKey.empty())
         return fallback;
     std::optional<std::string> bytes = Slurp(file);
@@ -297,17 +255,18 @@ std::string ProfileFile::Read(const std::string& file, const std::string& sectio
     bool inSection = false;
     for (const Line& line : Parse(*bytes)) {
         if (line.kind == Line::Kind::Section)
-            inSection = SameName(line.name, wantedSection);
-        else if (inSection && line.kind == Line::Kind::Key && SameName(line.name, wantedKey))
-            return CutValue(Unquote(line.value));
+            inSection = PlainText::SameIgnoringAsciiCase(line.name, wantedSection);
+        else if (inSection && line.kind == Line::Kind::Key &&
+                 PlainText::SameIgnoringAsciiCase(line.name, wantedKey))
+            return PlainText::CutToCharacters(Unquote(line.value), kMaxValueChars);
     }
     return fallback;
 }
 
 bool ProfileFile::Write(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value) {
-    const std::string name = Trim(section);
-    const std::string keyName = Trim(key);
+    const std::string name = PlainText::TrimBlanks(section);
+    const std::string keyName = PlainText::TrimBlanks(key);
     if (file.empty() || name.empty() || keyName.empty() || !SafeText(name, "]") ||
         !SafeText(keyName, "=") || keyName.front() == ';' || keyName.front() == '[' ||
         !SafeText(value, ""))
@@ -350,18 +309,18 @@ bool ProfileFile::Write(const std::string& file, const std::string& section, con
 
 std::vector<std::string> ProfileFile::Keys(const std::string& file, const std::string& section) {
     std::vector<std::string> keys;
-    const std::string wanted = Trim(section);
+    const std::string wanted = PlainText::TrimBlanks(section);
     std::optional<std::string> bytes = Slurp(file);
     if (!bytes || wanted.empty())
         return keys;
     bool inSection = false;
     for (const Line& line : Parse(*bytes)) {
         if (line.kind == Line::Kind::Section) {
-            inSection = SameName(line.name, wanted);
+            inSection = PlainText::SameIgnoringAsciiCase(line.name, wanted);
         } else if (inSection && line.kind == Line::Kind::Key && !line.name.empty()) {
             bool seen = false;
             for (const std::string& k : keys)
-                seen = seen || SameName(k, line.name);
+                seen = seen || PlainText::SameIgnoringAsciiCase(k, line.name);
             if (!seen)
                 keys.push_back(line.name);
         }
@@ -379,7 +338,7 @@ std::vector<std::string> ProfileFile::Sections(const std::string& file) {
             continue;
         bool seen = false;
         for (const std::string& s : sections)
-            seen = seen || SameName(s, line.name);
+            seen = seen || PlainText::SameIgnoringAsciiCase(s, line.name);
         if (!seen)
             sections.push_back(line.name);
     }

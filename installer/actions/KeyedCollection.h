@@ -3,6 +3,7 @@
 // installer collection shares. Keys compare without regard to ASCII case; a key may be
 // used once. Records keep their address until removed, so pointers handed out by Add
 // and Item stay valid while the record is in the list.
+#include "PlainText.h"
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -81,23 +82,11 @@ protected:
 private:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-    static char Lower(char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    static bool SameKey(const std::string& a, const std::string& b) {
-        if (a.size() != b.size())
-            return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (Lower(a[i]) != Lower(b[i]))
-                return false;
-        }
-        return true;
-    }
     std::size_t Find(const std::string& key) const {
         if (key.empty())
             return npos;
         for (std::size_t i = 0; i < items_.size(); ++i) {
-            if (SameKey(items_[i].key, key))
+            if (platform::PlainText::SameIgnoringAsciiCase(items_[i].key, key))
                 return i;
         }
         return npos;

@@ -1,5 +1,7 @@
 #include "ScriptDefaults.h"
 
+#include "PlainText.h"
+
 namespace installer {
 
 namespace {
@@ -36,23 +38,10 @@ constexpr Default kDefaults[] = {
     {"Step9", "visible", "no"},
 };
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool Same(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 bool IsStepSection(const std::string& section) {
-    return section.size() == 5 && Same(section.substr(0, 4), "step") && section[4] >= '0' &&
-           section[4] <= '9';
+    return section.size() == 5 &&
+           platform::PlainText::SameIgnoringAsciiCase(section.substr(0, 4), "step") &&
+           section[4] >= '0' && section[4] <= '9';
 }
 
 } // namespace
@@ -60,8 +49,10 @@ bool IsStepSection(const std::string& section) {
 std::string ScriptDefaults::Of(const std::string& section, const std::string& key) {
     for (const Default& d : kDefaults) {
         const std::string name = d.section;
-        const bool sectionMatches = name == "Step*" ? IsStepSection(section) : Same(name, section);
-        if (sectionMatches && Same(d.key, key))
+        const bool sectionMatches = name == "Step*"
+                                        ? IsStepSection(section)
+                                        : platform::PlainText::SameIgnoringAsciiCase(name, section);
+        if (sectionMatches && platform::PlainText::SameIgnoringAsciiCase(d.key, key))
             return d.value;
     }
     return std::string();

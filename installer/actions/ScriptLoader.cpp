@@ -1,22 +1,10 @@
 #include "ScriptLoader.h"
 
+#include "PlainText.h"
+
 #include "SetupScript.h"
 
 namespace installer {
-
-namespace {
-
-std::string TrimBlanks(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
-        ++begin;
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t'))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
-} // namespace
 
 void ScriptLoader::LoadNames(RunState& state) {
     const SetupScript script(state.ScriptPath);
@@ -34,7 +22,7 @@ std::string ScriptLoader::ContainList(const std::string& setValue) {
     std::size_t from = 0;
     for (;;) {
         const std::size_t comma = setValue.find(',', from);
-        const std::string entry = TrimBlanks(
+        const std::string entry = platform::PlainText::TrimBlanks(
             setValue.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
         if (!entry.empty())
             list += entry + ",";

@@ -1,5 +1,7 @@
 #include "ScriptSnapshot.h"
 
+#include "PlainText.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,44 +13,6 @@ namespace {
 
 constexpr std::size_t kMaxValueChars = 255;
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string Trim(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsBlank(text[begin]))
-        ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
-std::string Lowered(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-// Cut after 255 characters, never inside a UTF-8 sequence.
-std::string CutValue(std::string value) {
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(value[i]);
-        if ((byte & 0xC0u) != 0x80u) {
-            if (chars == kMaxValueChars) {
-                value.resize(i);
-                break;
-            }
-            ++chars;
-        }
-    }
-    return value;
-}
-
 std::string Unquote(const std::string& value) {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         return value.substr(1, value.size() - 2);
@@ -56,7 +20,7 @@ std::string Unquote(const std::string& value) {
 }
 
 std::string Slot(const std::string& section, const std::string& key) {
-    return Lowered(section) + '\n' + Lowered(key);
+    return platform::PlainText::LowerAscii(section) + '\n' + platform::PlainText::LowerAscii(key);
 }
 
 } // namespace
@@ -90,37 +54,38 @@ ScriptSnapshot ScriptSnapshot::Load(const std::string& path) {
         const std::size_t nul = text.find('\0');
         if (nul != std::string::npos)
             text.resize(nul);
-        const std::string trimmed = Trim(text);
+        const std::string trimmed = platform::PlainText::TrimBlanks(text);
         if (trimmed.empty() || trimmed.front() == ';')
             continue;
         if (trimmed.front() == '[') {
             const std::size_t close = trimmed.find(']');
-            section =
-                Trim(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            section = platform::PlainText::TrimBlanks(
+                trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1));
             inSection = !section.empty();
             continue;
         }
         const std::size_t equals = trimmed.find('=');
         if (!inSection || equals == std::string::npos)
             continue;
-        const std::string key = Trim(trimmed.substr(0, equals));
+        const std::string key = platform::PlainText::TrimBlanks(trimmed.substr(0, equals));
         if (key.empty())
             continue;
-        snapshot.values_.emplace(Slot(section, key), Trim(trimmed.substr(equals + 1)));
+        snapshot.values_.emplace(Slot(section, key),
+                                 platform::PlainText::TrimBlanks(trimmed.substr(equals + 1)));
     }
     return snapshot;
 }
 
 std::string ScriptSnapshot::Read(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const {
-    const std::string wantedSection = Trim(section);
-    const std::string wantedKey = Trim(key);
+    const std::string wantedSection = platform::PlainText::TrimBlanks(section);
+    const std::string wantedKey = platform::PlainText::TrimBlanks(key);
     if (!readable_ || wantedSection.empty() || wantedKey.empty())
-        return CutValue(defaultValue);
+        return platform::PlainText::CutToCharacters(defaultValue, kMaxValueChars);
     const auto found = values_.find(Slot(wantedSection, wantedKey));
     if (found == values_.end())
-        return CutValue(defaultValue);
-    return CutValue(Unquote(found->second));
+        return platform::PlainText::CutToCharacters(defaultValue, kMaxValueChars);
+    return platform::PlainText::CutToCharacters(Unquote(found->second), kMaxValueChars);
 }
 
 } // namespace installer

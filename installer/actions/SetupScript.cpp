@@ -1,33 +1,13 @@
 #include "SetupScript.h"
 
+#include "PlainText.h"
+
 #include "ScriptDefaults.h"
 #include "wbxIOHandler.h"
 
 #include <limits>
 
 namespace installer {
-
-namespace {
-
-std::string TrimSpaces(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
-        ++begin;
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t'))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
-std::string Lowered(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-} // namespace
 
 SetupScript SetupScript::InMemory(std::string path) {
     SetupScript script(std::move(path));
@@ -125,7 +105,7 @@ std::string SetupScript::ListField(const std::string& text, std::int32_t index,
 }
 
 std::int16_t SetupScript::WordValue(const std::string& word) {
-    const std::string w = Lowered(TrimSpaces(word));
+    const std::string w = platform::PlainText::LowerAscii(platform::PlainText::TrimBlanks(word));
     if (w == "yes" || w == "true" || w == "1" || w == "enable")
         return -1;
     if (w == "hard" || w == "check")
