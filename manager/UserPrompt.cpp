@@ -1,0 +1,18 @@
+#include "UserPrompt.h"
+
+#include <cassert>
+
+namespace manager {
+
+namespace {
+UserPrompt* currentPrompt = nullptr;
+}
+
+UserPrompt& Prompt() {
+    assert(currentPrompt != nullptr && "SetPrompt before the first question");
+    return *currentPrompt;
+}
+
+void SetPrompt(UserPrompt* prompt) { currentPrompt = prompt; }
+
+} // namespace manager
