@@ -1,7 +1,7 @@
 #pragma once
-// keepvault's settings in the registry store (HKEY_CURRENT_USER, "Software\Orvane\
-// Tessellar 2.0", one subkey per section), the product title, the message macros and the
-// one shared utility object.
+// keepvault's settings in the registry store (HKEY_CURRENT_USER, key
+// "Software\Orvane\Tessellar 2.0", one subkey per section), the product title, the
+// message macros and the one shared utility object.
 #include "wbxIOHandler.h"
 
 #include <QString>
