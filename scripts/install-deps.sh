@@ -9,7 +9,7 @@ packages=(
   libgtest-dev googletest
   qt6-base-dev libgl-dev
   libsqlite3-dev sqlite3
-  libmspack-dev gcab
+  libmspack-dev gcab cabextract
   libfontconfig-dev fontconfig fonts-dejavu-core
   shared-mime-info desktop-file-utils xdg-utils xdg-user-dirs
   p7zip-full locales
