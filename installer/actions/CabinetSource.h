@@ -4,7 +4,10 @@
 // handlers of the cabinet's events (CabServ) and the temporary files of the run.
 #include "ActionContext.h"
 
+#include <memory>
 #include <string>
+
+class wbxCabinet;
 
 namespace installer {
 
@@ -28,7 +31,11 @@ public:
 
 private:
     class Handlers;
+    bool Extract(const std::string& cabinetPath, const std::string& shippedFolder);
+
     ActionContext& context_;
+    std::unique_ptr<Handlers> handlers_;
+    std::unique_ptr<wbxCabinet> cabServ_; // CabServ: made when first needed
 };
 
 } // namespace installer

@@ -1,0 +1,254 @@
+#include "CabinetSource.h"
+
+#include "CabinetListener.h"
+#include "FileAttributes.h"
+#include "ScriptPaths.h"
+#include "SetupScript.h"
+#include "TextMacros.h"
+#include "wbxCabinet.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace installer {
+
+namespace {
+
+constexpr std::int64_t kCopyBlock = 1048576;
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return fd_; }
+    bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
+private:
+    int fd_;
+};
+
+// The whole file in blocks of kCopyBlock bytes; the target ends as long as the source.
+bool CopyWhole(const std::string& source, const std::string& target) {
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.Get() < 0)
+        return false;
+    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (out.Get() < 0)
+        return false;
+    std::vector<char> block(static_cast<std::size_t>(kCopyBlock));
+    for (;;) {
+        const ssize_t n = ::read(in.Get(), block.data(), block.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w =
+                ::write(out.Get(), block.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0)
+                return false;
+            done += w;
+        }
+    }
+    return out.Close();
+}
+
+std::string WithSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+// CabServ's event handlers: where each file of the cabinet goes, and the marks of the run.
+class CabinetSource::Handlers : public CabinetListener {
+public:
+    explicit Handlers(ActionContext& context) : context_(context) {}
+    void Attach(wbxCabinet& cabinet) { cabinet_ = &cabinet; }
+
+    void CabinetInfo(const std::string& name, const std::string& folder, std::int16_t,
+                     std::int16_t) override {
+        context_.Ui.SetStatus("Initializing cabinet to extract files...", "");
+        // The cabinet's own folder, not the current one: the cabinet in use is a copy
+        // in the temporary folder, and later cabinets of a set lie elsewhere again.
+        if (!context_.State.IO.FileExist(folder + name))
+            context_.Marks.ExtractionFailed = true;
+    }
+
+    void FileInCabinet(const std::string& name) override {
+        const std::optional<std::string> relative = wbxCabinet::SafeRelativeName(name);
+        if (!relative || !MakeFolders(*relative)) {
+            // A name that would leave the extraction folder is not extracted at all.
+            context_.Marks.ExtractionFailed = true;
+            cabinet_->Result(2);
+            return;
+        }
+        const std::string target = context_.Marks.ExtractionFolder + *relative;
+        cabinet_->ReturnFullTraget(target);
+        // An earlier file of the same name is replaced by the cabinet in one rename once
+        // the new one is complete; only its attributes are cleared here.
+        if (context_.State.IO.FileExist(target))
+            platform::FileAttributes::Set(target, platform::FileAttributes::Normal);
+        context_.Ui.ShowPrep("Extracting '" + name + "'...", true, 0, false);
+        cabinet_->Result(1);
+    }
+
+    void NeedNewCabinet() override {
+        cabinet_->NewCabinetPath("");
+        cabinet_->NoShowPrompt(false);
+    }
+
+    void FileExtracted(const std::string&, const std::string& target) override {
+        context_.Marks.TempFiles.push_back(target);
+        // What counts is the file that was written; a failure seen once stays.
+        if (!context_.State.IO.FileExist(target))
+            context_.Marks.ExtractionFailed = true;
+        cabinet_->Result(0);
+        context_.Ui.ShowPrep("", true, 0, false);
+    }
+
+private:
+    // Sub-folders named in the cabinet, made inside the extraction folder and deleted
+    // with the temporary files.
+    bool MakeFolders(const std::string& relative) {
+        std::size_t slash = relative.find('/');
+        while (slash != std::string::npos) {
+            const std::string folder = context_.Marks.ExtractionFolder + relative.substr(0, slash);
+            if (!IsFolder(folder)) {
+                if (::mkdir(folder.c_str(), 0777) != 0)
+                    return false;
+                context_.Marks.TempFiles.push_back(folder);
+            }
+            slash = relative.find('/', slash + 1);
+        }
+        return true;
+    }
+
+    ActionContext& context_;
+    wbxCabinet* cabinet_ = nullptr;
+};
+
+CabinetSource::CabinetSource(ActionContext& context) : context_(context) {}
+
+CabinetSource::~CabinetSource() = default;
+
+bool CabinetSource::PrepareSources() {
+    RunMarks& marks = context_.Marks;
+    const SetupScript script = context_.State.Script();
+    marks.ExtractionFolder.clear();
+    marks.CabinetPath.clear();
+    marks.ExtractionFailed = false;
+    if (!SetupScript::IsYesWord(script.ReadScriptValue("Gantry", "Cabinet", 0, "no")))
+        return true;
+
+    const TextMacros macros(context_.State);
+    const std::string installDir = WithSlash(ScriptPaths::HostPath(macros, "$installdir$"));
+    const std::string cabFile = script.ReadScriptValue("Gantry", "CabFile", 0, "");
+    std::string cabinet = installDir + ScriptPaths::ToHostPath(cabFile);
+    if (cabFile.empty() || !context_.State.IO.FileExist(cabinet)) {
+        // Loose files after all, beside the script.
+        marks.CabinetPath.clear();
+        marks.ExtractionFolder = installDir;
+    } else {
+        marks.CabinetPath = cabinet;
+        cabinet = copy_cabinet(cabinet);
+        marks.CabinetPath = cabinet;
+        if (!context_.State.IO.FileExist(cabinet)) {
+            context_.Ui.Ask("Cannot copy cabinet file.", PromptButtons::Ok, PromptIcon::Exclamation,
+                            PromptAnswer::Ok, context_.State.WizardTitle);
+            return false;
+        }
+        if (!Extract(cabinet, FolderOf(installDir + ScriptPaths::ToHostPath(cabFile)))) {
+            context_.Ui.ShowPrep("", false, 0, true);
+            return false;
+        }
+    }
+    context_.Ui.ShowPrep("", true, 0, false);
+    context_.Ui.ShowPrep("Initializing extracted files, please wait...", true, 10, false);
+    context_.Ui.ShowPrep("", true, 0, false);
+    return true;
+}
+
+bool CabinetSource::Extract(const std::string& cabinetPath, const std::string& shippedFolder) {
+    RunMarks& marks = context_.Marks;
+    // A folder of our own inside the temporary folder: names in the cabinet cannot meet
+    // the cabinet copy or anybody else's files, and it can be removed when empty.
+    std::string pattern = context_.State.IO.GetTempDir() + "extracted_XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        marks.ExtractionFailed = true;
+        return false;
+    }
+    marks.TempFiles.push_back(pattern);
+    marks.ExtractionFolder = WithSlash(pattern);
+
+    if (!cabServ_) {
+        handlers_ = std::make_unique<Handlers>(context_);
+        cabServ_ = std::make_unique<wbxCabinet>(handlers_.get(), &context_.Ui);
+        handlers_->Attach(*cabServ_);
+    }
+    cabServ_->CabinetFile(cabinetPath);
+    cabServ_->SearchFolder(shippedFolder);
+    cabServ_->PromptCaption(context_.State.WizardTitle);
+    marks.ExtractionFailed = false;
+    if (!cabServ_->ActiveCabinet())
+        marks.ExtractionFailed = true;
+    return !marks.ExtractionFailed;
+}
+
+std::string CabinetSource::copy_cabinet(const std::string& cabinetPath) {
+    context_.Ui.ShowPrep("Copying cabinet file...", true, 0, false);
+    std::string inUse = cabinetPath;
+    const std::string temp = context_.State.IO.GetTempDir();
+    const std::string name = context_.Log.unique_name("extracted_", ".tmp", temp);
+    if (!name.empty()) {
+        const std::string copy = temp + name;
+        if (CopyWhole(cabinetPath, copy)) {
+            inUse = copy;
+            context_.Marks.TempFiles.push_back(copy);
+        } else {
+            std::remove(copy.c_str());
+        }
+    }
+    context_.Ui.ShowPrep("Copying cabinet file...", true, 0, false);
+    return inUse;
+}
+
+void CabinetSource::cleanup_temp() {
+    std::vector<std::string>& files = context_.Marks.TempFiles;
+    // Last added first: files before the folders they were extracted into. A folder
+    // goes only when it is empty; nothing the run did not make is removed.
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+        platform::FileAttributes::Set(*it, platform::FileAttributes::Normal);
+        std::remove(it->c_str());
+    }
+    files.clear();
+}
+
+} // namespace installer
