@@ -31,6 +31,7 @@ struct FolderCheck {
     bool Ok = false;
     bool NextEnabled = false;
     bool FocusNext = false;
+    bool SetsNext = true; // false: the Next button stays as it is
 };
 
 class FolderPage {

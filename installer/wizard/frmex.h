@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+class QPlainTextEdit;
+
 namespace wizard {
 
 class frmexPages;
@@ -82,6 +84,8 @@ private:
     void PrepareProcess();
     void PrepareResult();
     void ShowBanner();
+    void load_text(QPlainTextEdit* box, const std::string& file);
+    void SaveReport(const std::string& file);
 
     void chkaccept_Click();
     void repairer_Click();
