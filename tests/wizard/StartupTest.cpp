@@ -1,0 +1,436 @@
+// Start-up of the installer: which script or uninstall file the command line names, the
+// question when none is found, the deciphered copy, the copy of the program in the
+// Windows folder, the end of a run, and the switches of the unattended mode.
+#include "InstallLog.h"
+#include "InstallerUi.h"
+#include "RunState.h"
+#include "Sandbox.h"
+#include "StartupCommand.h"
+#include "StartupSwitches.h"
+#include "StartupUi.h"
+#include "wbxCryptHandler.h"
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using installer::InstallLog;
+using installer::PromptAnswer;
+using installer::PromptButtons;
+using installer::PromptIcon;
+using installer::RunState;
+using installer::StartupCommand;
+using installer::StartupSwitches;
+
+namespace {
+
+struct Question {
+    std::string text;
+    PromptButtons buttons;
+    PromptIcon icon;
+    PromptAnswer defaultButton;
+    std::string caption;
+};
+
+// Answers questions and the open-file dialog from queues and records what was asked.
+class ScriptedStartupUi : public installer::InstallerUi, public installer::StartupUi {
+public:
+    std::deque<PromptAnswer> answers;
+    std::deque<std::string> openAnswers;
+    std::vector<Question> asked;
+    std::vector<std::string> openFilters;
+    std::vector<std::uint32_t> openFlags;
+
+    PromptAnswer Ask(const std::string& text, PromptButtons buttons, PromptIcon icon,
+                     PromptAnswer defaultButton, const std::string& caption) override {
+        asked.push_back({text, buttons, icon, defaultButton, caption});
+        if (answers.empty())
+            return defaultButton;
+        const PromptAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void SetStatus(const std::string&, const std::string&) override {}
+    void SetProgress(int) override {}
+    void ShowPrep(const std::string&, bool, int, bool) override {}
+    void ProcessEvents() override {}
+    void RunEnded() override {}
+    void PrepareUnvisitedPages() override {}
+
+    std::string AskOpenFile(const std::string& filter, std::uint32_t flags) override {
+        openFilters.push_back(filter);
+        openFlags.push_back(flags);
+        if (openAnswers.empty())
+            return {};
+        const std::string answer = openAnswers.front();
+        openAnswers.pop_front();
+        return answer;
+    }
+};
+
+const char* const kScript = "[Gantry]\r\nName=Demo\r\nCompany=Acme\r\n"
+                            "[Step4]\r\nshow=yes\r\n";
+const char* const kUninstallFile = "[Gantry]\r\nName=Demo\r\nSteps=0#8\r\n";
+
+class StartupTest : public kvtest::SandboxTest {
+protected:
+    RunState state;
+    InstallLog log{state};
+    ScriptedStartupUi ui;
+
+    std::string Program() { return WriteFile("prog/Hoist1", "program"); }
+
+    StartupCommand Command(const std::string& program) {
+        return StartupCommand(state, log, ui, ui, program);
+    }
+    void Load(const std::string& commandLine, const std::string& program) {
+        StartupCommand command = Command(program);
+        command.LoadScript(commandLine);
+    }
+    std::string WinDir() { return state.IO.GetWinDir(); }
+};
+
+// Which file each command line ends up reading, with the files the test made.
+struct PathCase {
+    const char* name;
+    std::vector<const char*> files; // relative to the sandbox
+    std::string commandLine;        // "@" stands for the sandbox root
+    const char* expected;           // relative to the sandbox; "" for none
+    bool uninstall;
+    bool repair;
+};
+
+class StartupPathTest : public StartupTest, public ::testing::WithParamInterface<PathCase> {};
+
+std::string Replace(std::string text, const std::string& root) {
+    for (auto at = text.find('@'); at != std::string::npos; at = text.find('@', at + root.size()))
+        text.replace(at, 1, root);
+    return text;
+}
+
+TEST_P(StartupPathTest, FindsTheScript) {
+    const PathCase& c = GetParam();
+    for (const char* file : c.files)
+        WriteFile(file,
+                  std::string(file).find(".exu") != std::string::npos ? kUninstallFile : kScript);
+    const std::string program = Program();
+    ui.answers = {PromptAnswer::No};
+    Load(Replace(c.commandLine, Box().Root()), program);
+
+    if (*c.expected == '\0') {
+        EXPECT_EQ(state.ScriptPath, "");
+        EXPECT_EQ(ui.asked.size(), 1u);
+    } else {
+        EXPECT_EQ(state.ScriptPath, Path(c.expected));
+        EXPECT_TRUE(ui.asked.empty());
+    }
+    EXPECT_EQ(state.UninstallMode, c.uninstall);
+    EXPECT_EQ(state.RepairOffered, c.repair);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, StartupPathTest,
+    ::testing::Values(
+        PathCase{"NoArgumentPrefersInstallExi",
+                 {"prog/install.exi", "prog/setup.ini"},
+                 "",
+                 "prog/install.exi",
+                 false,
+                 false},
+        PathCase{"NoArgumentSetupIni", {"prog/setup.ini"}, "  ", "prog/setup.ini", false, false},
+        PathCase{"FolderWithSetupIniOnly",
+                 {"app/setup.ini", "prog/install.exi"},
+                 "@/app",
+                 "app/setup.ini",
+                 false,
+                 false},
+        PathCase{"FolderWithBoth",
+                 {"app/setup.ini", "app/install.exi"},
+                 "\"@/app/\"",
+                 "app/install.exi",
+                 false,
+                 false},
+        PathCase{"ScriptNamedInQuotes",
+                 {"my app/x.ini"},
+                 "\"@/my app/x.ini\"",
+                 "my app/x.ini",
+                 false,
+                 false},
+        PathCase{"MissingFileFallsBackToOwnFolder",
+                 {"prog/setup.ini"},
+                 "@/nothing.ini",
+                 "prog/setup.ini",
+                 false,
+                 false},
+        PathCase{"UninstallPathInQuotes",
+                 {"my app/install1.exu"},
+                 "/u:\"@/my app/install1.exu\"",
+                 "my app/install1.exu",
+                 true,
+                 false},
+        PathCase{"RepairAfterThePathIsPartOfIt",
+                 {"a/install1.exu /repair"},
+                 "/u:\"@/a/install1.exu\" /repair",
+                 "a/install1.exu /repair",
+                 true,
+                 true},
+        PathCase{"RepairFirstMeansNoUninstall",
+                 {"a/install1.exu", "prog/setup.ini"},
+                 "/repair /u:@/a/install1.exu",
+                 "prog/setup.ini",
+                 false,
+                 true},
+        PathCase{"SwitchLetterCaseMatters",
+                 {"a/install1.exu", "prog/setup.ini"},
+                 "/U:@/a/install1.exu /REPAIR",
+                 "prog/setup.ini",
+                 false,
+                 false},
+        PathCase{"UninstallNeverSearches", {"prog/setup.ini"}, "/u:@/missing.exu", "", true, false},
+        PathCase{"UninstallFileIsNotAFolder",
+                 {"prog/setup.ini", "a/setup.ini"},
+                 "/u:@/a",
+                 "",
+                 true,
+                 false}),
+    [](const ::testing::TestParamInfo<PathCase>& param) { return std::string(param.param.name); });
+
+TEST_F(StartupTest, NotFoundQuestionAndNoEndsTheStart) {
+    const std::string program = Program();
+    ui.answers = {PromptAnswer::No};
+    Load("", program);
+
+    ASSERT_EQ(ui.asked.size(), 1u);
+    EXPECT_EQ(ui.asked[0].text, "Installation file was not found! Gantrix 1.0 can not continue "
+                                "installation.\r\n\r\nDo you want to open uninstallation file "
+                                "manually?");
+    EXPECT_EQ(ui.asked[0].buttons, PromptButtons::YesNo);
+    EXPECT_EQ(ui.asked[0].icon, PromptIcon::Exclamation);
+    EXPECT_EQ(ui.asked[0].defaultButton, PromptAnswer::No);
+    EXPECT_EQ(ui.asked[0].caption, "Installation Wizard");
+    EXPECT_EQ(state.ScriptPath, "");
+    EXPECT_TRUE(ui.openFilters.empty());
+    EXPECT_FALSE(std::filesystem::exists(WinDir() + "Hoist1.exe"));
+}
+
+TEST_F(StartupTest, InstalledCopyAsksAtOnceWithoutSearchingTheWindowsFolder) {
+    WriteFile("prog/setup.ini", kScript);
+    std::filesystem::create_directories(WinDir());
+    WriteFile(std::filesystem::relative(WinDir() + "setup.ini", Box().Root()).string(), kScript);
+    const std::string installed = WinDir() + "Hoist1.exe";
+    WriteFile(std::filesystem::relative(installed, Box().Root()).string(), "program");
+    ui.answers = {PromptAnswer::No};
+    Load("", installed);
+
+    EXPECT_EQ(ui.asked.size(), 1u);
+    EXPECT_EQ(state.ScriptPath, "");
+}
+
+TEST_F(StartupTest, YesAndAChosenUninstallFileTurnTheRunIntoAnUninstall) {
+    const std::string program = Program();
+    const std::string exu = WriteFile("app/install1.exu", kUninstallFile);
+    ui.answers = {PromptAnswer::Yes};
+    ui.openAnswers = {exu};
+    Load("", program);
+
+    ASSERT_EQ(ui.openFilters.size(), 1u);
+    EXPECT_EQ(ui.openFilters[0], "*.exu (Gantry Uninstallation File)|*.exu");
+    EXPECT_EQ(ui.openFlags[0], 0x81804u);
+    EXPECT_TRUE(state.UninstallMode);
+    EXPECT_EQ(state.ScriptPath, exu);
+    EXPECT_EQ(state.StepList, "#0#8#");
+    EXPECT_EQ(state.WizardTitle, "Demo Uninstallation Wizard");
+    // An uninstall run leaves the Windows folder alone.
+    EXPECT_FALSE(std::filesystem::exists(WinDir() + "Hoist1.exe"));
+}
+
+TEST_F(StartupTest, CancelledOrMissingChoiceEndsTheStart) {
+    for (const std::string& choice : {std::string(), Path("nowhere.exu")}) {
+        RunState fresh;
+        InstallLog freshLog(fresh);
+        ScriptedStartupUi answers;
+        answers.answers = {PromptAnswer::Yes};
+        answers.openAnswers = {choice};
+        StartupCommand command(fresh, freshLog, answers, answers, Program());
+        command.LoadScript("");
+        EXPECT_EQ(fresh.ScriptPath, "") << choice;
+        EXPECT_EQ(answers.asked.size(), 1u) << choice;
+    }
+}
+
+TEST_F(StartupTest, UninstallQuestionUsesUninstallWording) {
+    const std::string program = Program();
+    ui.answers = {PromptAnswer::No};
+    Load("/u:" + Path("gone.exu"), program);
+    ASSERT_EQ(ui.asked.size(), 1u);
+    EXPECT_EQ(ui.asked[0].caption, "Uninstallation Wizard");
+    EXPECT_NE(ui.asked[0].text.find("Uninstallation file was not found!"), std::string::npos);
+}
+
+TEST_F(StartupTest, InstallationLoadsNamesStepsAndCopiesTheProgram) {
+    const std::string script = WriteFile("app/setup.ini", kScript);
+    const std::string program = Program();
+    Load(Path("app"), program);
+
+    EXPECT_EQ(state.ScriptPath, script);
+    EXPECT_EQ(state.AppName, "Demo");
+    EXPECT_EQ(state.CompanyName, "Acme");
+    EXPECT_EQ(state.StepList, "#0#4#8#");
+    EXPECT_EQ(state.WizardTitle, "Demo Installation Wizard");
+    EXPECT_EQ(state.PlainScriptPath, "");
+    const std::string installed = WinDir() + "Hoist1.exe";
+    EXPECT_EQ(ReadFile(installed), "program");
+    struct stat st {};
+    ASSERT_EQ(::stat(installed.c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IXUSR, 0u);
+}
+
+TEST_F(StartupTest, EncipheredScriptIsReadFromADeletedAfterwardsCopy) {
+    const std::string script =
+        WriteFile("app/setup.ini", "[Gantry]\r\nName=Secret\r\nHotTerminal=yes\r\n");
+    state.Crypt.FileHeader("Gantry");
+    ASSERT_EQ(state.Crypt.EncryptFile(script, wbxCryptHandler::InstallerKey(), true, ""), script);
+    const std::string enciphered = ReadFile(script);
+
+    StartupCommand command = Command(Program());
+    command.LoadScript(script);
+    EXPECT_EQ(state.AppName, "Secret");
+    EXPECT_NE(state.PlainScriptPath, "");
+    EXPECT_EQ(state.ScriptPath, state.PlainScriptPath);
+    EXPECT_TRUE(std::filesystem::exists(state.PlainScriptPath));
+    // Only the deciphered copy is left in the temporary folder.
+    std::size_t temps = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(state.IO.GetTempDir()))
+        temps += entry.path().filename().string().rfind("temp_", 0) == 0 ? 1u : 0u;
+    EXPECT_EQ(temps, 1u);
+
+    // "HotTerminal" is read before the copy goes.
+    EXPECT_TRUE(command.EndRun());
+    EXPECT_FALSE(std::filesystem::exists(state.PlainScriptPath));
+    EXPECT_EQ(ReadFile(script), enciphered);
+}
+
+TEST_F(StartupTest, ScriptWithAnotherHeaderIsReadUnchanged) {
+    const std::string script = WriteFile("app/setup.ini", "ENC10[Gantry]\r\nName=X\r\n");
+    Load(script, Program());
+    EXPECT_EQ(state.ScriptPath, script);
+    EXPECT_EQ(state.PlainScriptPath, "");
+}
+
+TEST_F(StartupTest, EndRunWithoutHotTerminal) {
+    WriteFile("app/setup.ini", kScript);
+    StartupCommand command = Command(Program());
+    command.LoadScript(Path("app"));
+    bool closed = false;
+    state.BackgroundShown = true;
+    command.CloseBackground = [&closed] { closed = true; };
+    EXPECT_FALSE(command.EndRun());
+    EXPECT_TRUE(closed);
+}
+
+// InstallSelf: which copy ends up in the Windows folder.
+struct SelfCase {
+    const char* own;
+    const char* installed;
+    bool replaced;
+};
+
+class InstallSelfTest : public StartupTest, public ::testing::WithParamInterface<SelfCase> {};
+
+TEST_P(InstallSelfTest, KeepsTheNewerCopy) {
+    const SelfCase& c = GetParam();
+    const std::string program = Program();
+    std::filesystem::create_directories(WinDir());
+    const std::string target = WinDir() + "Hoist1.exe";
+    WriteFile(std::filesystem::relative(target, Box().Root()).string(), "old");
+    StartupCommand command = Command(program);
+    command.VersionReader = [&](const std::string& path) {
+        return path == program ? std::string(c.own) : std::string(c.installed);
+    };
+    command.InstallSelf();
+    EXPECT_EQ(ReadFile(target), c.replaced ? "program" : "old");
+    // No half-made copy is left beside it.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(WinDir()))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, InstallSelfTest,
+                         ::testing::Values(SelfCase{"1.0.1.0", "1.0.0.12", true},
+                                           SelfCase{"1.0.0.12", "1.0.1.0", false},
+                                           SelfCase{"2.3.4.5", "2.3.4.5", true},
+                                           SelfCase{"", "", true}, SelfCase{"", "1.0", false},
+                                           SelfCase{"10.0", "9.99.99.99", true}));
+
+TEST_F(StartupTest, InstallSelfFromTheWindowsFolderDoesNothing) {
+    std::filesystem::create_directories(WinDir());
+    const std::string installed = WinDir() + "Hoist1.exe";
+    WriteFile(std::filesystem::relative(installed, Box().Root()).string(), "installed");
+    StartupCommand command = Command(installed);
+    command.InstallSelf();
+    EXPECT_EQ(ReadFile(installed), "installed");
+}
+
+TEST_F(StartupTest, InstallSelfThatCannotReplaceLeavesNothingBehind) {
+    // A folder where the installed copy should be: the copy cannot be put in its place.
+    std::filesystem::create_directories(WinDir() + "Hoist1.exe");
+    StartupCommand command = Command(Program());
+    command.InstallSelf(); // must neither fail nor throw
+    EXPECT_TRUE(std::filesystem::is_directory(WinDir() + "Hoist1.exe"));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(WinDir()))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST(StartupVersionTest, ParsesFourNumbers) {
+    using V = StartupCommand::Version;
+    EXPECT_EQ(StartupCommand::ParseVersion("1.2.3.4"), (V{1, 2, 3, 4}));
+    EXPECT_EQ(StartupCommand::ParseVersion("1.0"), (V{1, 0, 0, 0}));
+    EXPECT_EQ(StartupCommand::ParseVersion(""), (V{0, 0, 0, 0}));
+    EXPECT_EQ(StartupCommand::ParseVersion("1.x.3"), (V{1, 0, 3, 0}));
+    EXPECT_EQ(StartupCommand::ParseVersion("99999999999.1"), (V{0xFFFFFFFFu, 1, 0, 0}));
+    EXPECT_LT(StartupCommand::ParseVersion("1.0.0.12"), StartupCommand::ParseVersion("1.0.1.0"));
+}
+
+struct SwitchCase {
+    std::vector<std::string> args;
+    bool silent;
+    bool hasDir;
+    const char* dir;
+    const char* commandLine;
+};
+
+class StartupSwitchTest : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(StartupSwitchTest, TakesOwnSwitchesOff) {
+    const SwitchCase& c = GetParam();
+    const StartupSwitches s = StartupSwitches::Read(c.args);
+    EXPECT_EQ(s.Silent, c.silent);
+    EXPECT_EQ(s.HasDir, c.hasDir);
+    EXPECT_EQ(s.Dir, c.dir);
+    EXPECT_EQ(s.CommandLine, c.commandLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, StartupSwitchTest,
+    ::testing::Values(SwitchCase{{}, false, false, "", ""},
+                      SwitchCase{{"/silent"}, true, false, "", ""},
+                      SwitchCase{{"/u:/a b/install1.exu", "/silent", "/repair"},
+                                 true,
+                                 false,
+                                 "",
+                                 "/u:/a b/install1.exu /repair"},
+                      SwitchCase{{"/dir:\"/opt/my app\"", "/silent", "/x/setup.ini"},
+                                 true,
+                                 true,
+                                 "/opt/my app",
+                                 "/x/setup.ini"},
+                      SwitchCase{{"/SILENT", "/x"}, false, false, "", "/SILENT /x"},
+                      SwitchCase{{"/x/silent"}, false, false, "", "/x/silent"}));
+
+} // namespace
