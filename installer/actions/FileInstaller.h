@@ -3,6 +3,7 @@
 // missing folders, the replace question, the block copy, then sharing, self-registration
 // and fonts as the file's properties ask. Every completed step is logged.
 #include "ActionContext.h"
+#include "ServerRegistration.h"
 
 #include <cstdint>
 #include <string>
@@ -26,9 +27,13 @@ public:
                                std::int64_t sourceStart, std::int64_t length,
                                std::int64_t targetStart, std::int64_t blockSize);
 
+    // How long self-registration waits for a library's entry point (10 000 ms).
+    void SetRegisterWait(int milliseconds) { registerWait_ = milliseconds; }
+
 private:
     ActionContext& context_;
     CabinetSource& sources_;
+    int registerWait_ = platform::ServerRegistration::kDefaultWaitMilliseconds;
 };
 
 } // namespace installer

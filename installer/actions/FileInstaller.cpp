@@ -1,0 +1,226 @@
+#include "FileInstaller.h"
+
+#include "CabinetSource.h"
+#include "FontTable.h"
+#include "ScriptPaths.h"
+#include "ServerRegistration.h"
+#include "SharedFiles.h"
+#include "TextMacros.h"
+#include "VersionResource.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+namespace installer {
+
+namespace {
+
+constexpr std::int64_t kBlockSize = 1048576;
+const char* const kCopyFailed = "Can not copy file ";
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A file (not a folder) is there.
+bool IsFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::int64_t Length(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return 0;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+// Script form: a folder ends in a backslash (a host folder may already end in "/").
+std::string WithBackslash(const std::string& folder) {
+    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        return folder;
+    return folder + "\\";
+}
+
+std::string WithSlash(const std::string& folder) {
+    if (folder.empty() || folder.back() == '/')
+        return folder;
+    return folder + "/";
+}
+
+// i * 100 / count to the nearest integer, halves to even.
+int Percent(std::size_t i, std::size_t count) {
+    if (count == 0)
+        return 100;
+    const std::uint64_t scaled = std::uint64_t{i} * 100;
+    std::uint64_t quotient = scaled / count;
+    const std::uint64_t twice = (scaled % count) * 2;
+    if (twice > count || (twice == count && quotient % 2 == 1))
+        ++quotient;
+    return static_cast<int>(quotient);
+}
+
+// FormatByte takes a 32-bit count; longer files are shown with the same grouping
+// instead of a wrapped (negative) number.
+std::string SizeText(const wbxIOHandler& io, std::int64_t bytes) {
+    if (bytes <= INT32_MAX)
+        return io.FormatByte(static_cast<std::int32_t>(bytes), 0, true);
+    const std::string thousand = io.FormatByte(1000, 0, false); // "1,000": the separator
+    const std::string separator = thousand.substr(1, thousand.size() - 4);
+    std::string digits = std::to_string(bytes);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, separator);
+    return digits + " Bytes";
+}
+
+} // namespace
+
+FileInstaller::FileInstaller(ActionContext& context, CabinetSource& sources)
+    : context_(context), sources_(sources) {}
+
+bool FileInstaller::make_dirs(const std::string& folder) {
+    const TextMacros macros(context_.State);
+    const std::string host = WithSlash(ScriptPaths::HostPath(macros, folder));
+    for (std::size_t at = host.find('/', 1); at != std::string::npos; at = host.find('/', at + 1)) {
+        const std::string prefix = host.substr(0, at);
+        if (prefix.empty() || IsFolder(prefix))
+            continue;
+        if (::mkdir(prefix.c_str(), 0777) != 0 && !(errno == EEXIST && IsFolder(prefix)))
+            return false;
+        context_.Ui.SetStatus("Folder " + prefix, "Creating...");
+        context_.Log.WriteLog(prefix, LogKind::MakeDir);
+        context_.Log.add_report(prefix, LogKind::MakeDir);
+    }
+    return true;
+}
+
+bool FileInstaller::copy_files() {
+    RunState& state = context_.State;
+    InstallerUi& ui = context_.Ui;
+    InstallLog& log = context_.Log;
+    const auto stop = [&] {
+        log.WriteLog(kCopyFailed, LogKind::Error);
+        log.add_report(kCopyFailed, LogKind::Error);
+        ui.ShowPrep("", false, 0, true);
+        return false;
+    };
+
+    if (!sources_.PrepareSources())
+        return stop();
+
+    const TextMacros macros(state);
+    // Sources without a folder of their own, and relative ones, are taken beside the
+    // script rather than from wherever the process happens to run.
+    const std::string scriptFolder =
+        state.ScriptPath.empty() ? std::string() : TextMacros::ParentFolder(state.ScriptPath);
+    const auto fromScriptFolder = [&scriptFolder](const std::string& path) {
+        return path.empty() || path.front() == '/' ? path : scriptFolder + path;
+    };
+
+    const std::size_t count = state.SelectedFiles.Count();
+    for (std::size_t i = 1; i <= count; ++i) {
+        FileClass* file = state.SelectedFiles.Item(i);
+        if (file == nullptr)
+            continue;
+
+        // The record in its final form.
+        file->strPath(
+            TextMacros::CollapseBackslashes(macros.ExpandPath(WithBackslash(file->strPath()))));
+        if (file->strSource().empty())
+            file->strSource(WithSlash(context_.Marks.ExtractionFolder));
+        else
+            file->strSource(TextMacros::CollapseBackslashes(
+                macros.ExpandPath(WithBackslash(file->strSource()))));
+        file->strName(macros.ExpandPath(file->strName()));
+        if (file->strDestName().empty())
+            file->strDestName(file->strName());
+        file->strDestName(macros.ExpandPath(file->strDestName()));
+
+        const std::string targetFolder = WithSlash(ScriptPaths::ToHostPath(file->strPath()));
+        const std::string target = ScriptPaths::ToHostPath(targetFolder + file->strDestName());
+        const std::string source =
+            fromScriptFolder(ScriptPaths::ToHostPath(file->strSource() + file->strName()));
+
+        if (!IsFolder(targetFolder) && !make_dirs(targetFolder))
+            return stop();
+        if (state.AbortRequested)
+            return stop();
+        ui.ProcessEvents();
+        if (state.AbortRequested)
+            return false; // cancelled: the run fails for that, without the error lines
+
+        ui.SetStatus(file->strDestName() + "\r\nTo:\r\n" + targetFolder, "Copying...");
+        log.add_report(target, LogKind::Copy);
+
+        bool skipped = false;
+        if (IsFile(target)) {
+            if (file->intLevel() != 3) {
+                const std::string question =
+                    "File already exist in:\\n'" + targetFolder +
+                    ".'\\n\\nDo you want to replace the existing file:\\n      '" +
+                    file->strDestName() + "'\\n      Size: " + SizeText(state.IO, Length(target)) +
+                    "\\n        Version: " + platform::VersionResource::GetFileVersion(target) +
+                    "\\n\\nwith this one?\\n        '" + file->strName() +
+                    "'\\n      Size: " + SizeText(state.IO, Length(source)) +
+                    "\\n      Version: " + platform::VersionResource::GetFileVersion(source);
+                const PromptAnswer answer =
+                    ui.Ask(macros.ExpandText(question), PromptButtons::YesNoCancel,
+                           PromptIcon::Exclamation, PromptAnswer::Yes, state.WizardTitle);
+                if (answer == PromptAnswer::Cancel) {
+                    state.AbortRequested = true;
+                    return stop();
+                }
+                skipped = answer == PromptAnswer::No;
+            }
+            if (!skipped)
+                context_.Marks.ReplacedFile = true;
+        }
+
+        if (!skipped) {
+            if (!CopyFileBlocks(source, target, -1, Length(source), -1, kBlockSize) ||
+                state.AbortRequested)
+                return stop();
+            log.WriteLog(target, LogKind::Copy);
+
+            const std::string& props = file->strProps();
+            if (props.find("share") != std::string::npos) {
+                ui.SetStatus(target, "Sharing...");
+                log.add_report(target, LogKind::Share);
+                if (IsFile(target) && !SharedFiles::AddShare(target, false))
+                    return stop();
+                log.WriteLog(target, LogKind::Share);
+                if (state.AbortRequested)
+                    return stop();
+            }
+            if (props.find("register") != std::string::npos) {
+                ui.SetStatus(target, "Registring...");
+                log.add_report(target, LogKind::Register);
+                if (IsFile(target) &&
+                    platform::ServerRegistration::RegisterServer(target, false, registerWait_) ==
+                        platform::ServerRegistration::NotLoaded)
+                    return stop();
+                log.WriteLog(target, LogKind::Register);
+                if (state.AbortRequested)
+                    return stop();
+            }
+            if (props.find("font") != std::string::npos) {
+                ui.SetStatus(target, "Installing Font...");
+                log.add_report(target, LogKind::Font);
+                if (IsFile(target) && platform::FontTable::AddFontResourceA(target) == 0)
+                    return stop();
+                log.WriteLog(target, LogKind::Font);
+                if (state.AbortRequested)
+                    return stop();
+            }
+        }
+        ui.SetProgress(Percent(i, count));
+    }
+    return true;
+}
+
+} // namespace installer
