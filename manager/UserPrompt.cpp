@@ -15,4 +15,8 @@ UserPrompt& Prompt() {
 
 void SetPrompt(UserPrompt* prompt) { currentPrompt = prompt; }
 
+OptionsAnswer UserPrompt::AskOptions(QWidget*, bool, bool) { return {}; }
+
+bool UserPrompt::AcceptLicence(QWidget*) { return true; }
+
 } // namespace manager

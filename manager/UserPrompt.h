@@ -35,6 +35,19 @@ struct ExtractAnswer {
     bool ExtractAll = false;
 };
 
+// The answers of the options dialog. The dialog reads the stored settings for its
+// initial state; the main window stores the answers and applies them.
+struct OptionsAnswer {
+    bool Accepted = false; // false when cancelled: nothing is stored
+    bool DisplaySplash = true;
+    bool DisplayOpenDialog = false;
+    bool Toolbar = true;
+    bool StatusBar = true;
+    bool Associate = true;
+    bool AssociateChanged = false; // the association box was clicked
+    QString ExtractFolder;         // "/archive" for the archive's own folder
+};
+
 // The answers of the new-archive dialog.
 struct NewArchiveAnswer {
     QString Path;     // empty when cancelled
@@ -55,6 +68,11 @@ public:
     // Overwrite question: 6 yes, 1 yes to all, 7 no, 5 no to all, 2 closed otherwise.
     virtual int ShowChoiceDialog(QWidget* owner, const QString& message) = 0;
     virtual NewArchiveAnswer AskNewArchive(QWidget* owner) = 0;
+    // The options dialog, opened with the main window's toolbar and status bar state.
+    // The base answers "cancelled".
+    virtual OptionsAnswer AskOptions(QWidget* owner, bool toolbarShown, bool statusBarShown);
+    // The licence agreement on the first start; true when accepted. The base accepts.
+    virtual bool AcceptLicence(QWidget* owner);
 
     // Common dialogs; an empty result (or list) means cancelled. Filters are in the
     // classic "description|pattern|..." form.
