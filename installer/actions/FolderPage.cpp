@@ -21,6 +21,16 @@ std::string StepSection(int step) {
     return "Step" + std::to_string(step);
 }
 
+// Entry of a list key with one default per entry: a missing key gives the default of
+// every entry (reading it as a list would give the default for the first entry only).
+std::string EntryOr(const SetupScript& script, const std::string& section, const std::string& key,
+                    std::int16_t entry, const std::string& defaultValue) {
+    const std::string missing(1, '\x01');
+    if (script.ReadScriptValue(section, key, 0, missing) == missing)
+        return defaultValue;
+    return script.ReadScriptValue(section, key, entry, std::string());
+}
+
 } // namespace
 
 std::string FolderPage::ResourceText(int id) {
@@ -122,7 +132,7 @@ void FolderPage::PrepareInfoFields(std::array<InfoField, 2>& fields) const {
         InfoField& field = fields[static_cast<std::size_t>(k - 1)];
         const auto entry = static_cast<std::int16_t>(k);
         field.Visible =
-            SetupScript::IsYesWord(script.ReadScriptValue("Step3", "visible", entry, "yes"));
+            SetupScript::IsYesWord(EntryOr(script, "Step3", "visible", entry, "yes"));
     }
     for (int k = 1; k <= 2; ++k) {
         InfoField& field = fields[static_cast<std::size_t>(k - 1)];
@@ -136,7 +146,9 @@ void FolderPage::PrepareInfoFields(std::array<InfoField, 2>& fields) const {
             field.MaxLength = 0;
         const std::string fallback =
             other.Visible ? (k == 1 ? "&First Name:" : "&Last Name:") : "Na&me:";
-        field.Label = Expand(script.ReadScriptValue("Step3", "set", entry, fallback));
+        // An empty entry too: a shown field without a label could not be named.
+        const std::string label = EntryOr(script, "Step3", "set", entry, fallback);
+        field.Label = Expand(label.empty() ? fallback : label);
     }
 }
 
