@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+// fcfreetype.h needs the declarations of fontconfig.h first.
+#include <fontconfig/fcfreetype.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,13 +58,16 @@ private:
 int FontTable::FaceCount(const std::string& path) {
     if (!IsRegularFile(path))
         return 0;
+    // Only this file is read: fontconfig's own configuration (and every font of the
+    // system) is not loaded for it.
     std::unique_ptr<FcFontSet, FontSetFree> set(FcFontSetCreate());
     if (!set)
         return 0;
     const auto* file = reinterpret_cast<const FcChar8*>(path.c_str());
-    if (!FcFileScan(set.get(), nullptr, nullptr, nullptr, file, FcTrue))
-        return 0;
-    return set->nfont;
+    int count = 0;
+    const unsigned int faces =
+        FcFreeTypeQueryAll(file, static_cast<unsigned int>(-1), nullptr, &count, set.get());
+    return static_cast<int>(faces > 0 && set->nfont > 0 ? faces : 0);
 }
 
 void FontTable::RefreshFolderCache(const std::string& folder) {
