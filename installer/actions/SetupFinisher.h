@@ -4,6 +4,7 @@
 // types and the script's registry keys and values, each logged for uninstall.
 #include "ActionContext.h"
 
+#include <functional>
 #include <string>
 
 namespace installer {
@@ -20,6 +21,10 @@ public:
                   bool alsoUninstallCopy);
     // Every step in order; true on success.
     bool finish_setup();
+
+    // Opens the program or read-me chosen on the finish page: the desktop's opener
+    // (platform::ShellOpen) unless set otherwise, as tests do to record instead of launch.
+    std::function<bool(const std::string&)> Opener;
 
 private:
     ActionContext& context_;
