@@ -1,0 +1,119 @@
+#pragma once
+// An InstallerUi for tests: questions are answered from a queue, else by a rule for the
+// prompt (a piece of its text), else with the prompt's own default button. Everything the
+// actions show is recorded, and a cancel can be pressed at the n-th ProcessEvents call.
+#include "InstallerUi.h"
+#include "RunState.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kvtest {
+
+class ScriptedUi : public installer::InstallerUi {
+public:
+    using PromptAnswer = installer::PromptAnswer;
+
+    struct Question {
+        std::string text;
+        installer::PromptButtons buttons;
+        installer::PromptIcon icon;
+        PromptAnswer defaultButton;
+        std::string caption;
+        PromptAnswer answer;
+    };
+    struct Status {
+        std::string text;
+        std::string title;
+    };
+
+    // state: where a scheduled cancel sets AbortRequested (may be null without one).
+    explicit ScriptedUi(installer::RunState* state = nullptr) : state_(state) {}
+
+    // Answers taken in order, one per question.
+    void QueueAnswer(PromptAnswer answer) { queue_.push_back(answer); }
+    // When the queue is empty: the first rule whose piece occurs in the question.
+    void AnswerWhen(const std::string& textPiece, PromptAnswer answer) {
+        rules_.emplace_back(textPiece, answer);
+    }
+    // Sets AbortRequested at the n-th ProcessEvents call from now on (1 = the next one);
+    // 0 switches it off.
+    void CancelAtProcessEvents(int n) { cancelAt_ = n > 0 ? processEventsCalls_ + n : 0; }
+    // Run when PrepareUnvisitedPages is called (the wizard's page preparation).
+    std::function<void()> OnPrepareUnvisitedPages;
+
+    PromptAnswer Ask(const std::string& text, installer::PromptButtons buttons,
+                     installer::PromptIcon icon, PromptAnswer defaultButton,
+                     const std::string& caption) override {
+        PromptAnswer answer = defaultButton;
+        bool decided = false;
+        if (!queue_.empty()) {
+            answer = queue_.front();
+            queue_.pop_front();
+            decided = true;
+        }
+        for (auto it = rules_.begin(); !decided && it != rules_.end(); ++it)
+            if (text.find(it->first) != std::string::npos) {
+                answer = it->second;
+                decided = true;
+            }
+        questions.push_back({text, buttons, icon, defaultButton, caption, answer});
+        return answer;
+    }
+
+    void SetStatus(const std::string& text, const std::string& title) override {
+        statuses.push_back({text, title});
+    }
+    void SetProgress(int percent) override { progress.push_back(percent); }
+    void ShowPrep(const std::string& text, bool show, int counter, bool) override {
+        prepTexts.push_back(text);
+        prepShown = show;
+        prepCounter = counter;
+    }
+    void ProcessEvents() override {
+        ++processEventsCalls_;
+        if (cancelAt_ > 0 && processEventsCalls_ == cancelAt_ && state_ != nullptr)
+            state_->AbortRequested = true;
+    }
+    void RunEnded() override { ++runEndedCalls; }
+    void PrepareUnvisitedPages() override {
+        ++prepareCalls;
+        if (OnPrepareUnvisitedPages)
+            OnPrepareUnvisitedPages();
+    }
+
+    int ProcessEventsCalls() const { return processEventsCalls_; }
+    // Questions whose text holds piece.
+    int CountQuestions(const std::string& piece) const {
+        int n = 0;
+        for (const Question& q : questions)
+            if (q.text.find(piece) != std::string::npos)
+                ++n;
+        return n;
+    }
+    const Status& LastStatus() const {
+        static const Status none;
+        return statuses.empty() ? none : statuses.back();
+    }
+
+    std::vector<Question> questions;
+    std::vector<Status> statuses;
+    std::vector<int> progress;
+    std::vector<std::string> prepTexts;
+    bool prepShown = false;
+    int prepCounter = 0;
+    int runEndedCalls = 0;
+    int prepareCalls = 0;
+
+private:
+    installer::RunState* state_;
+    std::deque<PromptAnswer> queue_;
+    std::vector<std::pair<std::string, PromptAnswer>> rules_;
+    int processEventsCalls_ = 0;
+    int cancelAt_ = 0;
+};
+
+} // namespace kvtest
