@@ -9,11 +9,14 @@
 
 #include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace kvtest {
 
 struct Question {
+    Question(QString k = {}, QString t = {}, int s = 0, QString ti = {}, bool f = false)
+        : kind(std::move(k)), text(std::move(t)), style(s), title(std::move(ti)), flag(f) {}
     QString kind; // "MsgBox", "AskPassword", "AskExtractOptions", "ShowChoiceDialog",
                   // "AskNewArchive", "AskOptions", "AcceptLicence", "ShowOpenDialog",
                   // "ShowSaveDialog", "BrowsePath"

@@ -2,6 +2,7 @@
 // Shared set-up of the window tests: a sandbox, a scripted prompt, clean run-time
 // flags, sample archives made with the engine, and the three ways to run a command.
 #include "AppSettings.h"
+#include "ArchiveAssociation.h"
 #include "ArchivePaths.h"
 #include "ContentsList.h"
 #include "LatchServ.h"
@@ -27,6 +28,10 @@ enum class Via { Menu, Toolbar, Shortcut };
 
 inline const char* ViaName(Via via) {
     return via == Via::Menu ? "menu" : via == Via::Toolbar ? "toolbar" : "shortcut";
+}
+
+inline std::string ViaTestName(const ::testing::TestParamInfo<Via>& param) {
+    return ViaName(param.param);
 }
 
 class WindowTest : public SandboxTest {
