@@ -168,17 +168,19 @@ bool wbxCabinet::Iteration::Run() {
         if (owner_.result_ != 1)
             continue;
         const std::string target = offer.FullTargetName;
-        if (NeedsNext(file)) {
+        if (target.empty())
+            return Fail(Failure::TargetRefused);
+        // Data that goes on in later cabinets: fetch the next one and try again.
+        while (!Extract(file, target)) {
+            if (owner_.failure_ != Failure::DamagedFile || !NeedsNext(file))
+                return false;
+            owner_.failure_ = Failure::None;
             if (!SecureNext())
                 return false;
             file = FileAt(k); // pointers are stale after a merge
             if (file == nullptr)
                 return Fail(Failure::DamagedPart);
         }
-        if (target.empty())
-            return Fail(Failure::TargetRefused);
-        if (!Extract(file, target))
-            return false;
         FilePathsData paths{target, SourceOf(k)};
         if (owner_.CabinetMsgHandler(kContext, FileExtractedCode, &paths, nullptr) != 0)
             return Fail(Failure::Stopped);
