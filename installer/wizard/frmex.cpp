@@ -108,7 +108,11 @@ void frmex::show_header() {
 }
 
 bool frmex::recheck_pages() {
-    if (currentStep_ > 7)
+    // Entering the Process page of an installation checks too: otherwise a required name
+    // would be skipped and the names typed would not reach the run.
+    const bool beforeRun =
+        currentStep_ == 8 && !context_.State.UninstallMode && !context_.Fields.RunStarted;
+    if (currentStep_ > 7 && !beforeRun)
         return false;
     const std::string& steps = context_.State.StepList;
     if (SetupScript::StepShown(steps, 3) && currentStep_ >= 4 && !check_info()) {

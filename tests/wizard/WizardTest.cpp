@@ -516,4 +516,58 @@ TEST_F(WizardTest, CancelDuringTheUninstallAsksAndClosesAtOnce) {
     EXPECT_TRUE(fs::exists(appDir + "bin/notekeeper"));
 }
 
+TEST_F(WizardTest, EnteringTheProcessPageChecksTheEntries) {
+    std::string nameSeen;
+    fakeRun = [&] {
+        nameSeen = run->state.LastName;
+        run->fields.RunStarted = true;
+        run->state.RunSucceeded = true;
+        run->state.RunIdle = true;
+        run->fields.RunComplete = true;
+    };
+    // Information page right before the run: its required field is still checked and
+    // the names reach the run.
+    Open(WriteFile("setup/setup.ini", "[Gantry]\nName=Demo\n[Step3]\nshow=yes\nlevel=none,hard\n"));
+    Next();
+    ASSERT_EQ(Step(), 3);
+    Next();
+    EXPECT_EQ(Step(), 3);
+    ASSERT_EQ(run->ui.asked.size(), 1u);
+    EXPECT_EQ(run->ui.asked[0].text, "Please fill in the 'Last Name' field.");
+    P().txtlname->setText(QStringLiteral("Doe"));
+    Next();
+    EXPECT_EQ(Step(), 8);
+    EXPECT_EQ(nameSeen, "Doe");
+
+    // Directory page right before the run: the folder is made without a question.
+    Open(WriteFile("setup/setup.ini",
+                   "[Gantry]\nName=Demo\n[Step4]\nshow=yes\nset=" + Path("progs") + "\n"));
+    Next();
+    ASSERT_EQ(Step(), 4);
+    Next();
+    EXPECT_EQ(Step(), 8);
+    EXPECT_TRUE(run->ui.asked.empty());
+    EXPECT_TRUE(fs::is_directory(Path("progs/Demo")));
+    EXPECT_EQ(run->fields.CreatedFolders,
+              (std::vector<std::string>{Path("progs/"), Path("progs/Demo/")}));
+}
+
+TEST_F(WizardTest, BackgroundPictureFollowsTheSteps) {
+    const std::string picture = WriteFile("setup/step0.bmp", "BM");
+    run = std::make_unique<kvtest::RunFixture>();
+    std::vector<std::string> shown;
+    const std::string script =
+        WriteFile("setup/setup.ini", "[Gantry]\nName=Demo\n[Step0]\nBmp=$installdir$\\step0.bmp\n"
+                                     "[Step2]\nshow=yes\nBmp=$installdir$\\missing.bmp\n");
+    run->Load(script);
+    run->state.BackgroundShown = true;
+    wizard::WizardHooks hooks;
+    hooks.ShowBannerPicture = [&](const std::string& file) { shown.push_back(file); };
+    window = std::make_unique<wizard::frmex>(run->context, prompts, hooks);
+    window->load_page();
+    Next(); // step 2: its picture is missing, the previous one stays
+    Back(); // step 0 again: already shown
+    EXPECT_EQ(shown, std::vector<std::string>{picture});
+}
+
 } // namespace
