@@ -1,7 +1,8 @@
 #include "StartupCommand.h"
 
 #include "ScriptLoader.h"
-#include "TempNames.h"
+#include "FileInstaller.h"
+#include "VersionResource.h"
 #include "TextMacros.h"
 
 #include <algorithm>
@@ -54,16 +55,13 @@ std::string Absolute(const std::string& path) {
     return error ? path : full.lexically_normal().string();
 }
 
-// No version resources are read here yet: every file reads as version 0.
-std::string NoVersion(const std::string&) {
-    return {};
-}
+constexpr std::int64_t kCopyBlock = 1048576;
 
 } // namespace
 
 StartupCommand::StartupCommand(RunState& state, InstallLog& log, InstallerUi& ui, StartupUi& files,
                                std::string programPath)
-    : VersionReader(NoVersion), state_(state), log_(log), ui_(ui), files_(files),
+    : VersionReader(platform::VersionResource::GetFileVersion), state_(state), log_(log), ui_(ui), files_(files),
       programPath_(std::move(programPath)) {}
 
 std::string StartupCommand::OwnProgramPath() {
@@ -206,22 +204,13 @@ void StartupCommand::InstallSelf() {
             if (ParseVersion(VersionReader(own)) < ParseVersion(VersionReader(target)))
                 return;
         }
-        // The old copy is replaced by one rename, so a failed copy never leaves the
-        // uninstall command without a program.
-        const std::string temp =
-            platform::TempNames::Unique(WithSlash(windows), "Hoist1.", ".new", true, 1);
-        if (temp.empty())
+        // The block copier replaces an old copy by one rename, so a failed copy never
+        // leaves the uninstall command without a program.
+        if (!FileInstaller::CopyFileBlocks(own, target, 0, -1, 0, kCopyBlock))
             return;
-        std::error_code error;
-        fs::copy_file(own, temp, fs::copy_options::overwrite_existing, error);
-        if (!error)
-            fs::permissions(temp,
-                            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec,
-                            error);
-        if (!error && ::rename(temp.c_str(), target.c_str()) == 0)
-            return;
-        ::unlink(temp.c_str());
+        struct stat info {};
+        if (::stat(target.c_str(), &info) == 0 && (info.st_mode & S_IXUSR) == 0)
+            ::chmod(target.c_str(), (info.st_mode & 07777) | S_IXUSR | S_IXGRP | S_IXOTH);
     } catch (...) {
         // Best effort: the installation goes on without the copy.
     }

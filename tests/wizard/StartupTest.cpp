@@ -13,6 +13,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -81,7 +82,11 @@ protected:
     InstallLog log{state};
     ScriptedStartupUi ui;
 
-    std::string Program() { return WriteFile("prog/Hoist1", "program"); }
+    std::string Program() {
+        const std::string path = WriteFile("prog/Hoist1", "program");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    }
 
     StartupCommand Command(const std::string& program) {
         return StartupCommand(state, log, ui, ui, program);
@@ -102,6 +107,10 @@ struct PathCase {
     bool uninstall;
     bool repair;
 };
+
+void PrintTo(const PathCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class StartupPathTest : public StartupTest, public ::testing::WithParamInterface<PathCase> {};
 
@@ -338,6 +347,10 @@ struct SelfCase {
     bool replaced;
 };
 
+void PrintTo(const SelfCase& c, std::ostream* out) {
+    *out << "own '" << c.own << "' installed '" << c.installed << "'";
+}
+
 class InstallSelfTest : public StartupTest, public ::testing::WithParamInterface<SelfCase> {};
 
 TEST_P(InstallSelfTest, KeepsTheNewerCopy) {
@@ -404,6 +417,11 @@ struct SwitchCase {
     const char* dir;
     const char* commandLine;
 };
+
+void PrintTo(const SwitchCase& c, std::ostream* out) {
+    for (const std::string& arg : c.args)
+        *out << "[" << arg << "]";
+}
 
 class StartupSwitchTest : public ::testing::TestWithParam<SwitchCase> {};
 

@@ -1,0 +1,113 @@
+#include "SilentRun.h"
+
+#include "ActionContext.h"
+#include "FolderPage.h"
+#include "InstallRun.h"
+#include "SelectionPages.h"
+#include "SetupScript.h"
+#include "SilentUi.h"
+#include "StartupCommand.h"
+
+#include <array>
+#include <ostream>
+
+namespace wizard {
+
+using installer::ActionContext;
+using installer::FolderPage;
+using installer::SetupScript;
+
+bool SilentRun::TakeRepair(std::string& commandLine) {
+    static const std::string kRepair = "/repair";
+    bool found = false;
+    std::size_t at = 0;
+    while ((at = commandLine.find(kRepair, at)) != std::string::npos) {
+        const std::size_t end = at + kRepair.size();
+        const bool wordStart = at == 0 || commandLine[at - 1] == ' ';
+        const bool wordEnd = end == commandLine.size() || commandLine[end] == ' ';
+        if (!wordStart || !wordEnd) {
+            at = end;
+            continue;
+        }
+        found = true;
+        commandLine.erase(at, end < commandLine.size() ? kRepair.size() + 1 : kRepair.size());
+    }
+    return found;
+}
+
+int SilentRun::Run(const installer::StartupSwitches& switches, const std::string& programPath) {
+    installer::RunState state;
+    installer::InstallLog log(state);
+    installer::WizardFields fields;
+    installer::RunMarks marks;
+    SilentUi ui(messages_);
+    ActionContext context{state, log, ui, fields, marks};
+
+    std::string commandLine = switches.CommandLine;
+    const bool repair = TakeRepair(commandLine);
+
+    installer::StartupCommand startup(state, log, ui, ui, programPath);
+    startup.LoadScript(commandLine);
+    if (state.ScriptPath.empty() || !state.IO.FileExist(state.ScriptPath)) {
+        messages_ << "No setup script or uninstallation file to read." << std::endl;
+        return kNoScript;
+    }
+    if (repair) {
+        state.RepairOffered = true;
+        state.RepairChosen = state.UninstallMode;
+    }
+
+    installer::InstallRun run(context);
+    installer::SelectionPages selection(context);
+    FolderPage pages(context);
+    int status = kSucceeded;
+    bool refused = false;
+
+    if (!state.UninstallMode) {
+        // The pages in their order, each with its presets and its check.
+        if (SetupScript::StepShown(state.StepList, 3)) {
+            std::array<installer::InfoField, 2> info;
+            pages.PrepareInfoFields(info);
+            refused = !pages.check_info(info);
+        }
+        if (!refused) {
+            fields.Destination = switches.HasDir ? switches.Dir : pages.DefaultFolder();
+            // Made without a question, as when the wizard is past the Directory page.
+            refused = !pages.check_folder(false, 6).Ok;
+            if (refused)
+                messages_ << "The installation folder '" << fields.Destination
+                          << "' can not be used." << std::endl;
+        }
+        if (!refused) {
+            selection.PrepareComponentsPage();
+            selection.collect_files();
+            selection.PrepareIconGroupPage();
+            const auto options = pages.ReadyOptions();
+            fields.DesktopIcon = options[0].Preset;
+            fields.RunAfter = options[1].Preset;
+            fields.ReadmeAfter = options[2].Preset;
+        }
+    }
+
+    if (refused) {
+        status = kPageRefused;
+    } else {
+        run.start_process();
+        out_ << log.Report();
+        out_.flush();
+        status = state.RunSucceeded ? kSucceeded : kRunFailed;
+    }
+
+    // What closing the wizard window does.
+    if (state.UninstallMode && !state.AbortRequested)
+        log.OpenLog(false, true);
+    run.Sources().cleanup_temp();
+    if (!state.RunSucceeded)
+        FolderPage::RemoveCreatedFolders(fields.CreatedFolders);
+    state.ReleaseSelection();
+    // "HotTerminal" changes nothing here: the process ends now anyway, with its status.
+    startup.EndRun();
+    return status;
+}
+
+} // namespace wizard

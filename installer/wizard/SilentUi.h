@@ -1,0 +1,39 @@
+#pragma once
+// The installer's user interface without windows: every question takes its default
+// button, except that a failed installation is always rolled back and a shared file is
+// never deleted without an answer. What would be a message box goes to the error
+// stream, with the answer taken.
+#include "InstallerUi.h"
+#include "StartupUi.h"
+
+#include <iosfwd>
+#include <string>
+
+namespace wizard {
+
+class SilentUi : public installer::InstallerUi, public installer::StartupUi {
+public:
+    explicit SilentUi(std::ostream& messages) : messages_(messages) {}
+
+    installer::PromptAnswer Ask(const std::string& text, installer::PromptButtons buttons,
+                                installer::PromptIcon icon, installer::PromptAnswer defaultButton,
+                                const std::string& caption) override;
+    void SetStatus(const std::string& text, const std::string& title) override;
+    void SetProgress(int percent) override;
+    void ShowPrep(const std::string& text, bool show, int counter, bool ownerEnabled) override;
+    void ProcessEvents() override;
+    void RunEnded() override;
+    void PrepareUnvisitedPages() override;
+
+    // Nobody is there to choose a file.
+    std::string AskOpenFile(const std::string& filter, std::uint32_t flags) override;
+
+    // The answer a question gets here.
+    static installer::PromptAnswer Answer(const std::string& text,
+                                          installer::PromptAnswer defaultButton);
+
+private:
+    std::ostream& messages_;
+};
+
+} // namespace wizard
