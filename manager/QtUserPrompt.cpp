@@ -1,0 +1,178 @@
+#include "QtUserPrompt.h"
+
+#include "frmNew.h"
+#include "frmOptions.h"
+#include "frmextract.h"
+#include "frmlic.h"
+#include "frmmsgs.h"
+#include "frmpass.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace manager {
+
+namespace {
+
+struct ButtonSet {
+    QList<QMessageBox::StandardButton> buttons;
+    QMessageBox::StandardButton escape;
+};
+
+ButtonSet ButtonsOf(int style) {
+    switch (style & 7) {
+    case 1:
+        return {{QMessageBox::Ok, QMessageBox::Cancel}, QMessageBox::Cancel};
+    case 2:
+        return {{QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, QMessageBox::Abort};
+    case 3:
+        return {{QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}, QMessageBox::Cancel};
+    case 4:
+        return {{QMessageBox::Yes, QMessageBox::No}, QMessageBox::No};
+    case 5:
+        return {{QMessageBox::Retry, QMessageBox::Cancel}, QMessageBox::Cancel};
+    default:
+        return {{QMessageBox::Ok}, QMessageBox::Ok};
+    }
+}
+
+QMessageBox::Icon IconOf(int style) {
+    switch (style & 0x70) {
+    case 16:
+        return QMessageBox::Critical;
+    case 32:
+        return QMessageBox::Question;
+    case 48:
+        return QMessageBox::Warning;
+    case 64:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<QMessageBox> QtUserPrompt::MakeMessageBox(QWidget* owner, const QString& text,
+                                                          int style, const QString& title) {
+    auto box = std::make_unique<QMessageBox>(owner);
+    box->setWindowTitle(title);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    box->setIcon(IconOf(style));
+    const ButtonSet set = ButtonsOf(style);
+    for (QMessageBox::StandardButton button : set.buttons)
+        box->addButton(button);
+    box->setEscapeButton(set.escape);
+    const auto defaultIndex = static_cast<qsizetype>((style >> 8) & 3);
+    box->setDefaultButton(set.buttons[defaultIndex < set.buttons.size() ? defaultIndex : 0]);
+    return box;
+}
+
+int QtUserPrompt::AnswerOf(int standardButton) {
+    switch (standardButton) {
+    case QMessageBox::Ok:
+        return MsgAnswer::Ok;
+    case QMessageBox::Cancel:
+        return MsgAnswer::Cancel;
+    case QMessageBox::Abort:
+        return 3;
+    case QMessageBox::Retry:
+        return 4;
+    case QMessageBox::Ignore:
+        return 5;
+    case QMessageBox::Yes:
+        return MsgAnswer::Yes;
+    case QMessageBox::No:
+        return MsgAnswer::No;
+    default:
+        return MsgAnswer::Cancel;
+    }
+}
+
+int QtUserPrompt::MsgBox(QWidget* owner, const QString& text, int style, const QString& title) {
+    auto box = MakeMessageBox(owner, text, style, title);
+    box->exec();
+    const auto clicked = box->standardButton(box->clickedButton());
+    if (clicked == QMessageBox::NoButton)
+        return AnswerOf(box->escapeButton() ? box->standardButton(box->escapeButton())
+                                            : QMessageBox::Cancel);
+    return AnswerOf(clicked);
+}
+
+QString QtUserPrompt::AskPassword(QWidget* owner, const QString& comment, const QString& path) {
+    // A minimised main window comes back first, so the question is not hidden.
+    if (owner && owner->window()->isMinimized())
+        owner->window()->showNormal();
+    frmpass dialog(owner, comment, path);
+    dialog.exec();
+    return dialog.Answer();
+}
+
+ExtractAnswer QtUserPrompt::AskExtractOptions(QWidget* owner, const QString& defaultFolder,
+                                              bool rowsSelected) {
+    frmextract dialog(owner, defaultFolder, rowsSelected);
+    dialog.exec();
+    return dialog.Answer();
+}
+
+int QtUserPrompt::ShowChoiceDialog(QWidget* owner, const QString& message) {
+    frmmsgs dialog(owner, message);
+    dialog.exec();
+    return dialog.Choice();
+}
+
+NewArchiveAnswer QtUserPrompt::AskNewArchive(QWidget* owner) {
+    frmNew dialog(owner);
+    dialog.exec();
+    return dialog.Answer();
+}
+
+OptionsAnswer QtUserPrompt::AskOptions(QWidget* owner, bool toolbarShown, bool statusBarShown) {
+    // The main window applies the answer (bars and association) itself.
+    frmOptions dialog(owner, nullptr);
+    dialog.SetBarStates(toolbarShown, statusBarShown);
+    QObject::connect(&dialog, &frmOptions::ToolbarChosen, &dialog, [](bool) {});
+    QObject::connect(&dialog, &frmOptions::StatusBarChosen, &dialog, [](bool) {});
+    dialog.exec();
+    return dialog.Answer();
+}
+
+bool QtUserPrompt::AcceptLicence(QWidget* owner) {
+    frmlic dialog(owner);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QString QtUserPrompt::QtFilter(const QString& filter) {
+    const QStringList parts = filter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        filters.append(parts[i].trimmed() + QStringLiteral(" (") + patterns.simplified() +
+                       QStringLiteral(")"));
+    }
+    if (filters.isEmpty() && !filter.trimmed().isEmpty())
+        filters.append(filter.trimmed());
+    return filters.join(QStringLiteral(";;"));
+}
+
+QStringList QtUserPrompt::ShowOpenDialog(QWidget* owner, const QString& title,
+                                         const QString& filter, bool multiSelect) {
+    if (multiSelect)
+        return QFileDialog::getOpenFileNames(owner, title, QString(), QtFilter(filter));
+    const QString file = QFileDialog::getOpenFileName(owner, title, QString(), QtFilter(filter));
+    return file.isEmpty() ? QStringList() : QStringList{file};
+}
+
+QString QtUserPrompt::ShowSaveDialog(QWidget* owner, const QString& title, const QString& filter,
+                                     const QString& initialName) {
+    return QFileDialog::getSaveFileName(owner, title, initialName, QtFilter(filter));
+}
+
+QString QtUserPrompt::BrowsePath(QWidget* owner, const QString& title, const QString& startFolder) {
+    return QFileDialog::getExistingDirectory(owner, title, startFolder);
+}
+
+} // namespace manager
