@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Speed of tva against cp, tar and (when installed) 7z on the same data, in one run, and
-# of the installer's file cipher against cp.
+# Speed of tva against cp, tar and (when installed) 7z on the same data, in one run, of
+# the installer's file cipher against cp, and of installing from a cabinet against
+# cabextract plus cp -r (uninstalling against rm -r).
 #
 #   bench/run.sh [FOLDER]     data is made in a new folder under FOLDER (default $TMPDIR)
 #                             and removed at the end
 #   TVA=path/to/tva           use this binary instead of a Release build in build-bench
 #   CRYPT_BENCH=path          use this cipher helper instead of building bench/crypt_bench.cpp
 #                             against the static libraries of build-bench
+#   INSTALL_BENCH=path        use this installer driver instead of building
+#                             bench/install_bench.cpp against build-bench
 #   BENCH_SCALE=0.01          shrink every size and count by this factor for a quick try
-#   BENCH_ONLY="big crypt"    run only these sections (big small delete list crypt)
+#   BENCH_ONLY="big crypt"    run only these sections (big small delete list crypt install)
 #
 # Each case runs 5 times, round-robin with the cases it is compared with, and the
 # medians are compared.
@@ -50,6 +53,8 @@ SMALL_COUNT=$(scaled 20000 200)
 DELETE_ENTRY_BYTES=$(scaled 1048576 1024) # 1024 entries of this size make the delete archive
 LIST_COUNT=$(scaled 100000 1000)
 CRYPT_BYTES=$(scaled 104857600 65536)
+INSTALL_COUNT=$(scaled 2000 20)
+INSTALL_FILE_BYTES=262144 # 2 000 files of 256 KiB: 500 MiB
 
 seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f", b - a }'; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -130,8 +135,8 @@ make_files() {
     done
 }
 
-# BENCH_ONLY="big small delete list crypt" (any of them) runs only those sections.
-ONLY=${BENCH_ONLY:-big small delete list crypt}
+# BENCH_ONLY="big small delete list crypt install" (any of them) runs only those sections.
+ONLY=${BENCH_ONLY:-big small delete list crypt install}
 wanted() { [[ " $ONLY " == *" $1 "* ]]; }
 
 echo "tva: $TVA"
@@ -270,6 +275,68 @@ if wanted crypt; then
     rm -f "$WORK/crypt.bin" "$WORK/crypt.enc" "$WORK/crypt.dec" "$WORK/crypt.copy"
     ratio "1 file encrypt: crypt/cp" "crypt encrypt" "crypt cp" 1.5
     ratio "1 file decrypt: crypt/cp" "crypt decrypt" "crypt cp" 1.5
+fi
+
+# --- installing from a cabinet and uninstalling (installer) ------------------------
+if wanted install; then
+    command -v gcab >/dev/null 2>&1 || { echo "bench: install needs gcab" >&2; exit 2; }
+    command -v cabextract >/dev/null 2>&1 || { echo "bench: install needs cabextract" >&2; exit 2; }
+    if [[ -z "${INSTALL_BENCH:-}" ]]; then
+        echo "Building the installer driver against $ROOT/build-bench ..." >&2
+        cmake -S "$ROOT" -B "$ROOT/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DKV_BUILD_TESTS=OFF -DKV_BUILD_GUI=OFF >/dev/null
+        cmake --build "$ROOT/build-bench" --target kv_installer >/dev/null
+        INSTALL_BENCH="$ROOT/build-bench/install_bench"
+        # shellcheck disable=SC2046
+        c++ -std=c++20 -O2 -DNDEBUG -I"$ROOT/installer/actions" -I"$ROOT/common" \
+            -I"$ROOT/platform" "$ROOT/bench/install_bench.cpp" -o "$INSTALL_BENCH" \
+            "$ROOT/build-bench/installer/actions/libkv_installer.a" \
+            "$ROOT/build-bench/common/libkv_common.a" \
+            "$ROOT/build-bench/platform/libkv_platform.a" \
+            $(pkg-config --libs sqlite3 fontconfig libmspack) -pthread -ldl
+    fi
+    [[ -x "$INSTALL_BENCH" ]] || { echo "no installer driver at $INSTALL_BENCH" >&2; exit 2; }
+    echo "Installing $INSTALL_COUNT files of $INSTALL_FILE_BYTES bytes from an MSZIP cabinet:"
+    # The installer's registry, folders and shortcuts stay inside the bench folder.
+    IENV=(env HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/.local/share"
+        XDG_CONFIG_HOME="$WORK/home/.config" XDG_CACHE_HOME="$WORK/home/.cache"
+        XDG_STATE_HOME="$WORK/home/.local/state")
+    mkdir -p "$WORK/home" "$WORK/media/staging"
+    head -c $((INSTALL_COUNT * INSTALL_FILE_BYTES)) /dev/urandom |
+        (cd "$WORK/media/staging" && split -b "$INSTALL_FILE_BYTES" -a 5 -d - f)
+    {
+        printf '[Gantry]\r\nName=Bench App\r\nversion=1.0\r\nCabinet=yes\r\nCabFile=bench.cab\r\n'
+        n=1
+        for f in "$WORK"/media/staging/f*; do
+            printf '[file%d]\r\nname=%s\r\npath=$appdir$\r\n' "$n" "${f##*/}"
+            n=$((n + 1))
+        done
+    } >"$WORK/media/setup.ini"
+    (cd "$WORK/media/staging" && gcab -c -z ../bench.cab f*)
+    rm -rf "$WORK/media/staging"
+    prep_inst() { rm -rf "$WORK/inst" "$WORK/home"; mkdir -p "$WORK/home"; }
+    measure "install Hoist1" prep_inst "${IENV[@]}" "$INSTALL_BENCH" install \
+        "$WORK/media/setup.ini" "$WORK/inst/Bench App"
+    prep_inst_ref() { rm -rf "$WORK/ext" "$WORK/ref"; }
+    measure "install cabextract + cp -r" prep_inst_ref \
+        sh -c 'cabextract -q -d "$1" "$2" && cp -r "$1" "$3"' sh "$WORK/ext" \
+        "$WORK/media/bench.cab" "$WORK/ref"
+    # Each uninstall run undoes a fresh installation; rm -r removes a fresh copy of it.
+    prep_uninst() {
+        prep_inst
+        "${IENV[@]}" "$INSTALL_BENCH" install "$WORK/media/setup.ini" "$WORK/inst/Bench App" \
+            >/dev/null
+    }
+    measure "uninstall Hoist1" prep_uninst "${IENV[@]}" "$INSTALL_BENCH" uninstall \
+        "$WORK/inst/Bench App/install1.exu"
+    prep_rm() { rm -rf "$WORK/rm"; cp -r "$WORK/ref" "$WORK/rm"; }
+    measure "uninstall rm -r" prep_rm rm -r "$WORK/rm"
+    run_cases 5
+    [[ ! -e "$WORK/inst/Bench App" ]] || { echo "bench: uninstall left the folder" >&2; exit 1; }
+    rm -rf "$WORK/inst" "$WORK/ext" "$WORK/ref" "$WORK/rm" "$WORK/media" "$WORK/home"
+    ratio "$INSTALL_COUNT files install: Hoist1/cabextract+cp" "install Hoist1" \
+        "install cabextract + cp -r" 1.5
+    ratio "$INSTALL_COUNT files uninstall: Hoist1/rm -r" "uninstall Hoist1" "uninstall rm -r" 2
 fi
 
 echo

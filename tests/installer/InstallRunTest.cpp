@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -329,6 +330,8 @@ TEST_P(InstallRunFailureTest, RollbackOrKeep) {
         << rig.ui.LastStatus().text;
 
     if (c.answer == PromptAnswer::Yes) {
+        ASSERT_FALSE(rig.ui.progress.empty());
+        EXPECT_EQ(rig.ui.progress.back(), 0) << "a rollback counts down";
         ExpectNothingLeft({});
         EXPECT_FALSE(Exists(uninstallFile));
         EXPECT_TRUE(Exists(Path("blocker")) || c.missingSource);
@@ -453,6 +456,58 @@ TEST_F(InstallRunTest, AfterAReplacedFileNoRollbackIsOfferedAndTheUninstallFileG
     EXPECT_EQ(ReadFile(app + "prog.bin"), sample.files[0].content);
     EXPECT_EQ(rig.ui.LastStatus().text, "Installation was not completed successfully.");
     rig.run.Sources().cleanup_temp();
+}
+
+TEST_F(InstallRunTest, ARollbackCancelledHalfWayStillLeavesNoUninstallFile) {
+    sample.files.push_back({"lost.bin", "gone", "$appdir$", "", "", ""});
+    const std::string script = sample.Write(Path("media"), SampleApp::Layout::Loose);
+    ASSERT_FALSE(script.empty()) << sample.error;
+    ::unlink(Path("media/files/lost.bin").c_str());
+    kvtest::RunRig rig;
+    rig.ui.QueueAnswer(PromptAnswer::Yes);
+    // The rollback reads the log, then undoes its last line and is cancelled before the
+    // next one: most of the installation stays, as the user asked.
+    rig.ui.OnAsk = [&](const std::string&) {
+        const std::vector<std::string> lines = LogLines(uninstallFile);
+        rig.ui.CancelAtProcessEvents(static_cast<int>(lines.size()) + 2);
+    };
+    SampleApp::LoadInstall(rig.state, script);
+    rig.fields.Destination = Path("apps/Sample App");
+    SampleApp::SelectAll(rig.state, app);
+    rig.run.start_process();
+    EXPECT_FALSE(rig.state.RunSucceeded);
+    EXPECT_TRUE(Exists(app + "prog.bin"));
+    EXPECT_FALSE(Exists(uninstallFile)) << "the uninstall file of a failed run never stays";
+    EXPECT_EQ(rig.ui.LastStatus().text, "Installation was not completed successfully.");
+    rig.run.Sources().cleanup_temp();
+}
+
+TEST_F(InstallRunTest, AFileAnsweredNoIsNeitherReplacedNorUninstalled) {
+    const std::string script = sample.Write(Path("media"), SampleApp::Layout::Cabinet);
+    ASSERT_FALSE(script.empty()) << sample.error;
+    ::mkdir(apps.c_str(), 0755);
+    ::mkdir(app.c_str(), 0755);
+    WriteFile("apps/Sample App/prog.bin", "the user's own program");
+    kvtest::RunRig rig;
+    rig.ui.AnswerWhen("File already exist in:", PromptAnswer::No);
+    SampleApp::LoadInstall(rig.state, script);
+    rig.fields.Destination = Path("apps/Sample App");
+    SampleApp::SelectAll(rig.state, app);
+    rig.run.start_process();
+    ASSERT_TRUE(rig.state.RunSucceeded) << rig.log.Report();
+    EXPECT_EQ(rig.ui.CountQuestions("File already exist in:"), 1);
+    EXPECT_FALSE(rig.marks.ReplacedFile);
+    EXPECT_EQ(ReadFile(app + "prog.bin"), "the user's own program");
+    const std::vector<std::string> copies = Operands(LogLines(uninstallFile), LogKind::Copy);
+    EXPECT_EQ(std::count(copies.begin(), copies.end(), app + "prog.bin"), 0);
+    rig.run.Sources().cleanup_temp();
+
+    kvtest::RunRig un;
+    SampleApp::LoadUninstall(un.state, uninstallFile, false);
+    un.run.start_process();
+    EXPECT_EQ(ReadFile(app + "prog.bin"), "the user's own program");
+    EXPECT_FALSE(Exists(app + "docs/readme.txt"));
+    EXPECT_FALSE(Exists(uninstallFile));
 }
 
 TEST_F(InstallRunTest, CancelDuringTheFilesOffersRollback) {

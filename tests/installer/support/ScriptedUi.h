@@ -42,6 +42,8 @@ public:
     // Sets AbortRequested at the n-th ProcessEvents call from now on (1 = the next one);
     // 0 switches it off.
     void CancelAtProcessEvents(int n) { cancelAt_ = n > 0 ? processEventsCalls_ + n : 0; }
+    // Run after each question has been answered (e.g. to schedule a cancel).
+    std::function<void(const std::string& text)> OnAsk;
     // Run when PrepareUnvisitedPages is called (the wizard's page preparation).
     std::function<void()> OnPrepareUnvisitedPages;
 
@@ -61,6 +63,8 @@ public:
                 decided = true;
             }
         questions.push_back({text, buttons, icon, defaultButton, caption, answer});
+        if (OnAsk)
+            OnAsk(text);
         return answer;
     }
 

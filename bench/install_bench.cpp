@@ -1,0 +1,99 @@
+// Bench helper: a silent installation of every file of a setup script, or the uninstall
+// of one, through the installer's run with answers that need nobody (each question takes
+// its default button), as the unattended mode does.
+//
+//   install_bench install SCRIPT FOLDER     installs into FOLDER; exit status 0 on success
+//   install_bench uninstall FILE.exu        undoes that installation
+#include "ActionContext.h"
+#include "InstallLog.h"
+#include "InstallRun.h"
+#include "InstallerUi.h"
+#include "RunState.h"
+#include "ScriptLoader.h"
+#include "TextMacros.h"
+#include "WizardFields.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+class SilentUi : public installer::InstallerUi {
+public:
+    installer::PromptAnswer Ask(const std::string& text, installer::PromptButtons,
+                                installer::PromptIcon, installer::PromptAnswer defaultButton,
+                                const std::string&) override {
+        std::fprintf(stderr, "install_bench: question answered with its default: %s\n",
+                     text.c_str());
+        return defaultButton;
+    }
+    void SetStatus(const std::string&, const std::string&) override {}
+    void SetProgress(int) override {}
+    void ShowPrep(const std::string&, bool, int, bool) override {}
+    void ProcessEvents() override {}
+    void RunEnded() override {}
+    void PrepareUnvisitedPages() override {}
+};
+
+int Run(bool uninstall, const std::string& path, const std::string& folder) {
+    installer::RunState state;
+    installer::InstallLog log(state);
+    SilentUi ui;
+    installer::WizardFields fields;
+    installer::RunMarks marks;
+    installer::ActionContext context{state, log, ui, fields, marks};
+    installer::InstallRun run(context);
+
+    state.Crypt.FileHeader("Gantry");
+    state.UninstallMode = uninstall;
+    state.ScriptPath = path;
+    if (uninstall) {
+        // Start-up reads an enciphered uninstall file from a deciphered copy.
+        const std::string temp = state.Crypt.get_temp();
+        state.PlainScriptPath =
+            state.Crypt.DecryptFile(path, wbxCryptHandler::InstallerKey(), true, temp);
+        if (!state.PlainScriptPath.empty())
+            state.ScriptPath = state.PlainScriptPath;
+        else if (!temp.empty())
+            ::unlink(temp.c_str());
+    }
+    installer::ScriptLoader::LoadNames(state);
+    installer::ScriptLoader::LoadStepList(state);
+    state.WizardTitle = installer::TextMacros(state).ExpandText("$app$ $wact$ Wizard");
+    if (!uninstall) {
+        installer::ScriptLoader::LoadSelection(state);
+        // Every file of the script: a list of thousands of file numbers does not fit in
+        // a component's value.
+        for (const installer::FileClass& f : state.FileList)
+            state.SelectedFiles.Add(f.strName(), f.strPath(), f.strSource(), f.intLevel(),
+                                    f.strVersion(), f.strProps(), f.strDestName());
+        fields.Destination = folder;
+        fields.GroupName = state.AppName;
+    }
+    run.start_process();
+    const bool ok = state.RunSucceeded;
+
+    // What closing the wizard window does.
+    if (uninstall && !state.AbortRequested)
+        log.OpenLog(false, true);
+    run.Sources().cleanup_temp();
+    if (!state.PlainScriptPath.empty())
+        ::unlink(state.PlainScriptPath.c_str());
+    if (!ok)
+        std::fprintf(stderr, "install_bench: the run failed:\n%s\n", log.Report().c_str());
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "install" && argc == 4)
+        return Run(false, argv[2], argv[3]);
+    if (mode == "uninstall" && argc == 3)
+        return Run(true, argv[2], "");
+    std::fprintf(stderr, "usage: install_bench install SCRIPT FOLDER | uninstall FILE.exu\n");
+    return 2;
+}
