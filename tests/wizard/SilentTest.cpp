@@ -160,7 +160,23 @@ TEST_F(SilentTest, InstallsEachSampleAndUninstallsWithoutTrace) {
         ASSERT_NE(exu, "");
         EXPECT_NE(Registry(), registryBefore);
 
-        const auto removed = Hoist1("/silent /u:" + ShellQuote(exu));
+        // The loose shape is removed by naming its uninstall file; the cabinet shape by
+        // the command the uninstall list holds, which starts the copy in the Windows folder.
+        kvtest::CommandResult removed;
+        if (std::string(shape) == "notekeeper") {
+            removed = Hoist1("/silent /u:" + ShellQuote(exu));
+        } else {
+            const auto command = platform::RegistryStore::ForUser().GetValue(
+                platform::Hive::LocalMachine,
+                "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Notekeeper",
+                "UninstallString");
+            ASSERT_TRUE(command.has_value());
+            EXPECT_EQ(command->data.rfind(wbxIOHandler().GetWinDir(), 0) == 0 ||
+                          command->data.rfind("\"" + wbxIOHandler().GetWinDir(), 0) == 0,
+                      true)
+                << command->data;
+            removed = RunCommand(command->data + " /silent 2>" + ShellQuote(Path("stderr.txt")));
+        }
         ASSERT_EQ(removed.status, 0) << removed.out << Errors();
         EXPECT_NE(removed.out.find("Uninstallation was  completed successfully."),
                   std::string::npos)
