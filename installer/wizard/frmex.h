@@ -117,6 +117,11 @@ private:
     bool syncingWidgets_ = false;
     bool closing_ = false; // Form_Unload has agreed: the close event goes through
     bool closed_ = false;
+    // A close accepted while the run is on the stack: the window stays alive (and the
+    // run is ended) until start_process has returned.
+    bool inRun_ = false;
+    bool deleteAfterRun_ = false;
+    bool terminateAfterRun_ = false;
 };
 
 } // namespace wizard

@@ -52,10 +52,18 @@ void frmex::PrepareProcess() {
         selection_.collect_files();
         selection_.PrepareIconGroupPage();
     }
+    inRun_ = true;
     if (hooks_.StartProcess)
         hooks_.StartProcess();
-    if (closed_)
+    inRun_ = false;
+    if (closed_) {
+        if (terminateAfterRun_ && hooks_.Terminate)
+            hooks_.Terminate();
+        terminateAfterRun_ = false;
+        if (deleteAfterRun_)
+            deleteLater();
         return;
+    }
     pages_->cmds[0]->setText(QStringLiteral("&Close"));
     if (run.AbortRequested) {
         close();
@@ -113,6 +121,10 @@ void frmex::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (inRun_ && testAttribute(Qt::WA_DeleteOnClose)) {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        deleteAfterRun_ = true;
+    }
     CloseWindow();
     event->accept();
 }
@@ -168,7 +180,9 @@ void frmex::CloseWindow() {
     run.ReleaseSelection();
     if (run.BackgroundShown && hooks_.CloseBackground)
         hooks_.CloseBackground();
-    if (hooks_.Terminate)
+    if (inRun_)
+        terminateAfterRun_ = true;
+    else if (hooks_.Terminate)
         hooks_.Terminate();
 }
 

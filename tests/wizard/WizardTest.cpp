@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -53,6 +54,7 @@ protected:
     std::unique_ptr<wizard::frmex> window;
     std::function<void()> fakeRun; // replaces the real run when set
     int terminated = 0;
+    bool runEndedAtTerminate = false;
 
     void TearDown() override {
         window.reset();
@@ -76,7 +78,10 @@ protected:
                 process->start_process();
         };
         hooks.CleanupTemp = [this] { process->Sources().cleanup_temp(); };
-        hooks.Terminate = [this] { ++terminated; };
+        hooks.Terminate = [this] {
+            ++terminated;
+            runEndedAtTerminate = run->state.RunIdle && !window->Pages().cmds[0]->text().isEmpty();
+        };
         window = std::make_unique<wizard::frmex>(run->context, prompts, hooks);
         run->ui.window = window.get();
         window->load_page();
@@ -499,21 +504,36 @@ TEST_F(WizardTest, CancelDuringTheUninstallAsksAndClosesAtOnce) {
     P().cmds[0]->click();
 
     Open(exu, true);
+    terminated = 0;
+    // As the program runs it: the window deletes itself when closed.
+    wizard::frmex* raw = window.get();
+    raw->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<wizard::frmex> alive(raw);
     bool asked = false;
+    bool closedWhileRunning = false;
     run->ui.onProcessEvents = [&](int call) {
         if (call == 2 && !asked) {
             asked = true;
             run->ui.answers = {PromptAnswer::Yes};
-            P().cmds[0]->click();
+            raw->Pages().cmds[0]->click();
+            closedWhileRunning = raw->Closed();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(alive.isNull()); // still alive while the run is on the stack
         }
     };
-    Next();
+    raw->Pages().cmds[2]->click();
     ASSERT_TRUE(asked);
-    EXPECT_TRUE(window->Closed());
+    EXPECT_TRUE(closedWhileRunning);
     EXPECT_TRUE(run->ui.AskedContaining("can not compeletely uninstall Notekeeper"));
     EXPECT_FALSE(run->state.RunSucceeded);
+    // The run was ended once the walk had stopped.
+    EXPECT_EQ(terminated, 1);
+    EXPECT_TRUE(runEndedAtTerminate);
     // The walk stopped: lines not reached stay installed.
     EXPECT_TRUE(fs::exists(appDir + "bin/notekeeper"));
+    (void)window.release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
 }
 
 TEST_F(WizardTest, EnteringTheProcessPageChecksTheEntries) {
