@@ -2,19 +2,17 @@
 
 #include "CabinetListener.h"
 #include "FileAttributes.h"
+#include "FileInstaller.h"
 #include "ScriptPaths.h"
 #include "SetupScript.h"
 #include "TextMacros.h"
 #include "wbxCabinet.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <utility>
+#include <cstdlib>
 #include <vector>
 
 namespace installer {
@@ -22,52 +20,6 @@ namespace installer {
 namespace {
 
 constexpr std::int64_t kCopyBlock = 1048576;
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
-private:
-    int fd_;
-};
-
-// The whole file in blocks of kCopyBlock bytes; the target ends as long as the source.
-bool CopyWhole(const std::string& source, const std::string& target) {
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.Get() < 0)
-        return false;
-    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (out.Get() < 0)
-        return false;
-    std::vector<char> block(static_cast<std::size_t>(kCopyBlock));
-    for (;;) {
-        const ssize_t n = ::read(in.Get(), block.data(), block.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w =
-                ::write(out.Get(), block.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w < 0)
-                return false;
-            done += w;
-        }
-    }
-    return out.Close();
-}
 
 std::string WithSlash(std::string folder) {
     if (!folder.empty() && folder.back() != '/')
@@ -229,7 +181,7 @@ std::string CabinetSource::copy_cabinet(const std::string& cabinetPath) {
     const std::string name = context_.Log.unique_name("extracted_", ".tmp", temp);
     if (!name.empty()) {
         const std::string copy = temp + name;
-        if (CopyWhole(cabinetPath, copy)) {
+        if (FileInstaller::CopyFileBlocks(cabinetPath, copy, -1, -1, -1, kCopyBlock)) {
             inUse = copy;
             context_.Marks.TempFiles.push_back(copy);
         } else {
