@@ -239,6 +239,15 @@ void frmex::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Enter presses the focused button, else Next, as in a dialog.
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        QPushButton* target = focused != nullptr ? focused : pages_->cmds[2];
+        if (target->isEnabled() && target->isVisibleTo(this))
+            target->click();
+        event->accept();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

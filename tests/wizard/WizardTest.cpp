@@ -355,6 +355,16 @@ TEST_F(WizardTest, ClosingBeforeTheRunAsksFromPageOne) {
     EXPECT_EQ(run->state.FileList.Count(), 0u);
 }
 
+TEST_F(WizardTest, EnterMovesOnWhenNextIsEnabled) {
+    Open(WriteFile("setup/setup.ini", DemoScript(Path("progs"))));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    ASSERT_EQ(Step(), 1);
+    // Accepting gives Next the focus, so Enter goes on.
+    P().chkaccept->click();
+    QTest::keyClick(window.get(), Qt::Key_Enter);
+    EXPECT_EQ(Step(), 2);
+}
+
 TEST_F(WizardTest, ClosingOnTheWelcomePageAsksNothing) {
     Open(WriteFile("setup/setup.ini", DemoScript(Path("progs"))));
     window->close();
