@@ -82,10 +82,11 @@ bool frmMain::OpenArchiveFile(const QString& path, const QString& password) {
         LatchServ probe;
         probe.SetArchive(path.toStdString());
         if (probe.GetFormat() & latch::Failure) {
-            Warn(this,
-                 ExpandMacros(QStringLiteral("'") + path +
-                              QStringLiteral("'/nis not a Tessellar Encrypted Archive (TVA "
-                                             "1.0) file format./n/nOr Archive already opened.")));
+            // Only the fixed pieces carry macros: a path like "/home/n..." stays as it is.
+            Warn(this, QStringLiteral("'") + path +
+                           ExpandMacros(QStringLiteral("'/nis not a Tessellar Encrypted Archive "
+                                                       "(TVA 1.0) file format./n/nOr Archive "
+                                                       "already opened.")));
             return false;
         }
         if (answer.isEmpty()) {

@@ -129,6 +129,9 @@ void frmMain::CompleteCleanup(std::int32_t) {
             BusyCaption(false);
         CloseProgressDialog();
         disabler(true);
+        // The progress window took the activation; give it back.
+        if (isVisible() && !Flags().shutdown)
+            activateWindow();
         flags.cancelRequested = false;
         flags.busy = false;
         lastPercent_ = -1;
@@ -149,7 +152,8 @@ void frmMain::Error(std::int32_t&, std::string& message) {
 }
 
 void frmMain::FatalError(std::int32_t& operation, std::string& message) {
-    const QString text = ExpandMacros(QString::fromStdString(message));
+    // Engine texts carry paths, not macros.
+    const QString text = QString::fromStdString(message);
     if (operation == latch::EvArchive) {
         Prompt().MsgBox(this, text, MsgStyle::Critical, ProductTitle());
     } else if (IsProcess(operation) && !batch_) {
@@ -162,11 +166,12 @@ void frmMain::InvalidPath(std::string& path, std::string&, std::int32_t&) {
         return;
     const QString text =
         QStringLiteral("Invalid working path: '") + QString::fromStdString(path) +
-        QStringLiteral("', path is not accessible./nCheck default work/temp, extract and review "
-                       "folders in the Option dialog./n/nIt's highly recommended to close the "
-                       "archive to prevent data lossing./nDo you want to try closing archive now?");
-    if (Prompt().MsgBox(this, ExpandMacros(text), MsgStyle::YesNo | MsgStyle::Critical,
-                        ProductTitle()) == MsgAnswer::Yes)
+        ExpandMacros(QStringLiteral(
+            "', path is not accessible./nCheck default work/temp, extract and review folders in "
+            "the Option dialog./n/nIt's highly recommended to close the archive to prevent data "
+            "lossing./nDo you want to try closing archive now?"));
+    if (Prompt().MsgBox(this, text, MsgStyle::YesNo | MsgStyle::Critical, ProductTitle()) ==
+        MsgAnswer::Yes)
         lserv_.SetUrgentCancel(true);
 }
 

@@ -27,6 +27,12 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// A fixed piece of a message with its macros expanded. Paths and names are joined in
+// as they are, so that "/n" inside a path never turns into a line break.
+QString M(const char* literal) {
+    return ExpandMacros(QString::fromLatin1(literal));
+}
+
 bool SameFile(const QString& a, const QString& b) {
     const QString ca = QFileInfo(a).canonicalFilePath();
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
@@ -159,12 +165,11 @@ void frmMain::AddOne(const QString& file, const QString& base, bool inFolder, bo
         const LEAFile present = lserv_.GetOverwriteProperties(file.toStdString(), target.path);
         const QString message =
             QStringLiteral("File '") + Q(present.strName) + QStringLiteral("' in folder '") +
-            Q(present.strPath) + QStringLiteral("'/nSize: ") + ByteText(present.lngSize) +
-            QStringLiteral("/n/nAlready exists in archive. Do you want to replace it with this "
-                           "one?/n/n'") +
-            file + QStringLiteral("'/nSize: ") + ByteText(QFileInfo(file).size());
+            Q(present.strPath) + M("'/nSize: ") + ByteText(present.lngSize) +
+            M("/n/nAlready exists in archive. Do you want to replace it with this one?/n/n'") +
+            file + M("'/nSize: ") + ByteText(QFileInfo(file).size());
         Flags().choiceAnswer = 2;
-        Flags().choiceAnswer = Prompt().ShowChoiceDialog(this, ExpandMacros(message));
+        Flags().choiceAnswer = Prompt().ShowChoiceDialog(this, message);
         decision_ = DecisionOf(Flags().choiceAnswer);
         if (decision_ != Decision::ReplaceThis && decision_ != Decision::ReplaceAll)
             return; // kept: asking the engine again would only repeat "already present"
@@ -245,13 +250,12 @@ void frmMain::extract_files() {
                 continue;
             if (!flags.overwriteAll) {
                 const QString message =
-                    QStringLiteral("File: '") + Q(target.file) + QStringLiteral("'/nSize: ") +
+                    QStringLiteral("File: '") + Q(target.file) + M("'/nSize: ") +
                     ByteText(existing.size()) +
-                    QStringLiteral("/n/nAlready exists. Do you want to replace it with this "
-                                   "one?/n/n'") +
-                    shown + QStringLiteral("'/nSize: ") + QString::number(entry->lngSize);
+                    M("/n/nAlready exists. Do you want to replace it with this one?/n/n'") + shown +
+                    M("'/nSize: ") + QString::number(entry->lngSize);
                 flags.choiceAnswer = 2;
-                flags.choiceAnswer = Prompt().ShowChoiceDialog(this, ExpandMacros(message));
+                flags.choiceAnswer = Prompt().ShowChoiceDialog(this, message);
                 const Decision decision = DecisionOf(flags.choiceAnswer);
                 if (decision == Decision::None)
                     continue; // a question closed without an answer keeps the file

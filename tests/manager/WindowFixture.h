@@ -21,6 +21,13 @@
 #include <memory>
 #include <vector>
 
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << QString(text).replace("\r", "\\r").replace("\n", "\\n").toStdString() << '"';
+}
+
 namespace kvtest {
 
 // How a command is given: its menu item, its toolbar button or its key.
@@ -119,9 +126,16 @@ protected:
             window_->ToolButton(button)->click();
             break;
         case Via::Shortcut:
+            Activate();
             QTest::keyClick(window_.get(), key.key(), key.keyboardModifiers());
             break;
         }
+    }
+
+    // Keys go to the active window, as when a person types.
+    void Activate() {
+        window_->activateWindow();
+        QCoreApplication::processEvents();
     }
 
     std::string Title() const { return manager::ProductTitle().toStdString(); }
