@@ -98,7 +98,8 @@ void frmproc::closeEvent(QCloseEvent* event) {
         reject();
         return;
     }
-    QDialog::closeEvent(event);
+    // Not QDialog's handler: that would reject, which here only asks to cancel.
+    event->accept();
 }
 
 void frmproc::hideEvent(QHideEvent* event) {
