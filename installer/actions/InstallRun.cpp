@@ -4,6 +4,7 @@
 #include "FontTable.h"
 #include "InstallLogLine.h"
 #include "RegistryEntries.h"
+#include "RegistryStore.h"
 #include "ScriptPaths.h"
 #include "ServerRegistration.h"
 #include "SharedFiles.h"
@@ -25,6 +26,16 @@ constexpr std::int64_t kCopyBlock = 1048576;
 bool IsFile(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// The walk has already lowered this installation's count (its "SHARE: " line follows the
+// "COPY: " line): a count still above zero belongs to another installation, whose copy
+// must not vanish without the user's word.
+bool StillShared(const std::string& path) {
+    const auto value = platform::RegistryStore::ForUser().GetValue(
+        platform::Hive::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs",
+        path);
+    return value && value->type == platform::RegType::Dword && value->AsDword() >= 1;
 }
 
 // Undoing a self-registration; a library that cannot be loaded any more stays as it is.
@@ -70,10 +81,12 @@ void InstallRun::start_process() {
             state.LogPath = copy;
         else
             state.LogPath.clear();
+        context_.Fields.RunComplete = false;
         if (!context_.Marks.ReplacedFile)
             undo_log();
-        // A walk that was cancelled (or found no readable file) did not uninstall.
-        state.RunSucceeded = !state.AbortRequested && !state.LogPath.empty();
+        // Only a walk that reached the first line uninstalled anything: a cancelled one, or
+        // a file that could not be read (enciphered with another key), is not a success.
+        state.RunSucceeded = context_.Fields.RunComplete && !state.AbortRequested;
         SuccessEnding();
         return;
     }
@@ -254,7 +267,7 @@ void InstallRun::ProcessLogLine(const std::string& line) {
     case LogKind::Copy: {
         if (path.empty())
             return;
-        if (SharedFiles::IsShareFree(path)) {
+        if (SharedFiles::IsShareFree(path) && !StillShared(path)) {
             KillFile(path);
             return;
         }

@@ -510,6 +510,48 @@ TEST_F(InstallRunTest, AFileAnsweredNoIsNeitherReplacedNorUninstalled) {
     EXPECT_FALSE(Exists(uninstallFile));
 }
 
+TEST_F(InstallRunTest, AFileSharedByTwoInstallationsStaysUntilTheLastGoes) {
+    const std::string common = Path("common") + "/";
+    std::string uninstallFiles[2];
+    const char* const names[2] = {"First App", "Second App"};
+    for (int i = 0; i < 2; ++i) {
+        SampleApp two;
+        two.name = names[i];
+        two.withRegistry = false;
+        two.files = {{"prog.bin", std::string("program ") + names[i], "$appdir$", "", "", ""},
+                     {"shared.lib", "the shared library", Path("common"), "share", "", ""}};
+        const std::string script =
+            two.Write(Path(std::string("media") + std::to_string(i)), SampleApp::Layout::Loose);
+        ASSERT_FALSE(script.empty()) << two.error;
+        kvtest::RunRig rig;
+        rig.ui.AnswerWhen("File already exist in:", PromptAnswer::Yes);
+        SampleApp::LoadInstall(rig.state, script);
+        rig.fields.Destination = apps + names[i];
+        SampleApp::SelectAll(rig.state, apps + names[i] + "/");
+        rig.run.start_process();
+        ASSERT_TRUE(rig.state.RunSucceeded) << rig.log.Report();
+        uninstallFiles[i] = apps + names[i] + "/install1.exu";
+        rig.run.Sources().cleanup_temp();
+    }
+    ASSERT_EQ(SharedCount(common + "shared.lib"), std::optional<std::uint32_t>(2));
+
+    kvtest::RunRig second;
+    second.ui.QueueAnswer(PromptAnswer::No);
+    SampleApp::LoadUninstall(second.state, uninstallFiles[1], false);
+    second.run.start_process();
+    EXPECT_EQ(second.ui.CountQuestions("is a shared file"), 1);
+    EXPECT_EQ(ReadFile(common + "shared.lib"), "the shared library");
+    EXPECT_EQ(SharedCount(common + "shared.lib"), std::optional<std::uint32_t>(1));
+    EXPECT_FALSE(Exists(apps + "Second App"));
+
+    kvtest::RunRig first;
+    SampleApp::LoadUninstall(first.state, uninstallFiles[0], false);
+    first.run.start_process();
+    EXPECT_TRUE(first.ui.questions.empty());
+    EXPECT_FALSE(Exists(common + "shared.lib"));
+    EXPECT_FALSE(Exists(apps + "First App"));
+}
+
 TEST_F(InstallRunTest, CancelDuringTheFilesOffersRollback) {
     const std::string script = sample.Write(Path("media"), SampleApp::Layout::Cabinet);
     ASSERT_FALSE(script.empty()) << sample.error;

@@ -129,8 +129,10 @@ TEST_F(InstallRunUndoTest, SharedFilesGoByTheirCounts) {
         std::uint32_t countAfter;
     } cases[] = {
         {std::nullopt, std::nullopt, false, 0},
-        {1, std::nullopt, false, 0},
-        {2, std::nullopt, false, 1}, // shared by two installations: this one just lets go
+        {1, std::nullopt, false, 0}, // only this installation used it
+        // Another installation still counts on it after this one let go: asked first.
+        {2, PromptAnswer::No, true, 1},
+        {2, PromptAnswer::Yes, false, 1},
         {3, PromptAnswer::Yes, false, 2},
         {3, PromptAnswer::No, true, 2},
     };
@@ -213,6 +215,22 @@ TEST_F(InstallRunUndoTest, AnEncipheredUninstallFileIsUndoneFromItsDecipheredCop
     EXPECT_FALSE(Exists(uninstallFile));
     EXPECT_FALSE(Exists(app));
     EXPECT_TRUE(rig.state.RunSucceeded);
+}
+
+TEST_F(InstallRunUndoTest, AnUnreadableUninstallFileIsNotReportedAsUninstalled) {
+    const std::string file = MakeFile(app + "prog.bin");
+    WriteUninstallFile({"COPY: " + uninstallFile, "COPY: " + file});
+    wbxCryptHandler crypt;
+    crypt.FileHeader("Gantry");
+    ASSERT_EQ(crypt.EncryptFile(uninstallFile, "another key", true, ""), uninstallFile);
+
+    kvtest::RunRig rig;
+    RunUninstall(rig);
+    EXPECT_TRUE(Exists(file));
+    EXPECT_TRUE(Exists(uninstallFile));
+    EXPECT_FALSE(rig.state.RunSucceeded);
+    EXPECT_EQ(rig.ui.LastStatus().text, "Uninstallation was not completed successfully");
+    EXPECT_TRUE(rig.state.RunIdle);
 }
 
 TEST_F(InstallRunUndoTest, RepairDeletesNothing) {
