@@ -107,5 +107,4 @@ private:
     std::string searchFolder_;
     std::string promptCaption_;
     Failure failure_ = Failure::None;
-    bool iterating_ = false;
 };
