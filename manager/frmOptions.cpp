@@ -79,6 +79,9 @@ void frmOptions::Build() {
     cmdBrowse_ = new QPushButton(QStringLiteral("..."), this);
     cmdBrowse_->setObjectName(QStringLiteral("cmdBrowse"));
     cmdBrowse_->setAutoDefault(false);
+    cmdBrowse_->setFixedWidth(cmdBrowse_->fontMetrics().horizontalAdvance(QStringLiteral("....")) +
+                              16);
+    cmdBrowse_->setToolTip(QStringLiteral("Browse"));
     cmdOk_ = new QPushButton(QStringLiteral("OK"), this);
     cmdOk_->setObjectName(QStringLiteral("cmdOk"));
     cmdOk_->setDefault(true);
