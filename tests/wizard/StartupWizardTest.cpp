@@ -1,0 +1,157 @@
+// Main with windows, offscreen: the background window, the preparation window before
+// the first page, the wizard's position, and the end of the run when the wizard closes.
+// Questions are answered through the prompt interface; the preparation countdown is
+// driven tick by tick from inside its wait.
+#include "Sandbox.h"
+#include "ShowPrep.h"
+#include "StartupSwitches.h"
+#include "WizardMain.h"
+#include "WizardPrompts.h"
+#include "WizardUi.h"
+#include "frmbg.h"
+#include "frmex.h"
+#include "frmexPages.h"
+#include "frmprep.h"
+#include "wbxCryptHandler.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QScreen>
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using installer::PromptAnswer;
+using installer::StartupSwitches;
+
+namespace {
+
+class ScriptedWizardUi : public wizard::WizardUi {
+public:
+    std::deque<PromptAnswer> answers;
+    std::vector<std::string> asked;
+
+    PromptAnswer Ask(const std::string& text, installer::PromptButtons, installer::PromptIcon,
+                     PromptAnswer defaultButton, const std::string&) override {
+        asked.push_back(text);
+        if (answers.empty())
+            return defaultButton;
+        const PromptAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::string AskOpenFile(const std::string&, std::uint32_t) override { return {}; }
+};
+
+class NoPrompts : public wizard::WizardPrompts {
+public:
+    std::string AskFolder(const std::string&) override { return {}; }
+    std::string AskSaveFile(const std::string&) override { return {}; }
+    void OpenUrl(const std::string&) override {}
+};
+
+class StartupWizardTest : public kvtest::SandboxTest {
+protected:
+    ScriptedWizardUi ui;
+    NoPrompts prompts;
+
+    std::string Program() { return WriteFile("prog/Hoist1", "program"); }
+
+    // Runs the preparation window's countdown as soon as its wait has begun.
+    static void DriveCountdown() {
+        QMetaObject::invokeMethod(
+            qApp,
+            [] {
+                while (wizard::frmprep* prep = wizard::CurrentPrep())
+                    prep->dly_Timer();
+            },
+            Qt::QueuedConnection);
+    }
+    static StartupSwitches Switches(const std::vector<std::string>& args) {
+        return StartupSwitches::Read(args);
+    }
+    static void Settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+};
+
+TEST_F(StartupWizardTest, BackgroundPreparationAndWizardInTheCorner) {
+    const std::string script =
+        WriteFile("app/setup.ini", "[Gantry]\r\nName=Demo\r\nBackground=yes\r\nBgColor=4\r\n"
+                                   "BgBanner=yes\r\nNoCenter=yes\r\n");
+    wizard::WizardMain main(ui, prompts);
+    DriveCountdown();
+    ASSERT_TRUE(main.Start(Switches({Path("app")}), Program()));
+
+    wizard::frmex* window = main.Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(window->CurrentStep(), 0);
+    EXPECT_EQ(wizard::CurrentPrep(), nullptr);
+    EXPECT_TRUE(ui.asked.empty());
+
+    wizard::frmbg* background = main.Background();
+    ASSERT_NE(background, nullptr);
+    EXPECT_TRUE(background->isVisible());
+    EXPECT_EQ(background->Scheme(), 4);
+    EXPECT_EQ(background->windowTitle(), "Gantry");
+    EXPECT_TRUE(main.State().BackgroundShown);
+
+    const QRect screen = window->screen()->geometry();
+    const int inset = wizard::frmbg::Twips(120, window->logicalDpiX());
+    EXPECT_EQ(window->frameGeometry().right(), screen.right() - inset);
+    EXPECT_EQ(window->frameGeometry().bottom(),
+              screen.bottom() - wizard::frmbg::Twips(120, window->logicalDpiY()));
+
+    // Close on the welcome page closes without a question and ends the run.
+    window->cmds_Click(0);
+    Settle();
+    EXPECT_TRUE(main.Ended());
+    EXPECT_FALSE(main.HotTerminal());
+    EXPECT_FALSE(background->isVisible());
+    EXPECT_TRUE(ui.asked.empty());
+    EXPECT_TRUE(std::filesystem::exists(script));
+}
+
+TEST_F(StartupWizardTest, EncipheredScriptCopyGoesWhenTheWizardCloses) {
+    const std::string script = WriteFile(
+        "app/setup.ini", "[Gantry]\r\nName=Secret\r\nHotTerminal=yes\r\n[Step4]\r\nshow=yes\r\n");
+    wbxCryptHandler crypt;
+    crypt.FileHeader("Gantry");
+    ASSERT_EQ(crypt.EncryptFile(script, wbxCryptHandler::InstallerKey(), true, ""), script);
+
+    wizard::WizardMain main(ui, prompts);
+    DriveCountdown();
+    ASSERT_TRUE(main.Start(Switches({script, "/dir:" + Path("chosen")}), Program()));
+    EXPECT_EQ(main.State().AppName, "Secret");
+    EXPECT_EQ(main.Window()->windowTitle().toStdString().rfind("Secret Installation Wizard", 0),
+              0u);
+    EXPECT_EQ(main.Window()->Pages().txtdest->text().toStdString(), Path("chosen"));
+    EXPECT_EQ(main.Background(), nullptr);
+    const std::string plain = main.State().PlainScriptPath;
+    ASSERT_TRUE(std::filesystem::exists(plain));
+
+    main.Window()->cmds_Click(0);
+    Settle();
+    EXPECT_TRUE(main.Ended());
+    EXPECT_TRUE(main.HotTerminal());
+    EXPECT_FALSE(std::filesystem::exists(plain));
+}
+
+TEST_F(StartupWizardTest, NoScriptShowsNoWindow) {
+    ui.answers = {PromptAnswer::No};
+    wizard::WizardMain main(ui, prompts);
+    EXPECT_FALSE(main.Start(Switches({Path("missing.ini")}), Program()));
+    EXPECT_EQ(main.Window(), nullptr);
+    EXPECT_EQ(main.Background(), nullptr);
+    EXPECT_EQ(ui.asked.size(), 1u);
+    EXPECT_TRUE(main.Ended());
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
+                std::none_of(QApplication::topLevelWidgets().begin(),
+                             QApplication::topLevelWidgets().end(),
+                             [](QWidget* w) { return w->isVisible(); }));
+}
+
+} // namespace
