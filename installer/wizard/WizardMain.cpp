@@ -1,6 +1,5 @@
 #include "WizardMain.h"
 
-#include "ActionContext.h"
 #include "InstallRun.h"
 #include "SetupScript.h"
 #include "ShowPrep.h"
@@ -13,117 +12,134 @@
 #include "frmexPages.h"
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QScreen>
-#include <memory>
 
 namespace wizard {
 
 using installer::SetupScript;
 
-int Main(QApplication& app, const installer::StartupSwitches& switches,
-         const std::string& programPath) {
-    installer::RunState state;
-    installer::InstallLog log(state);
-    installer::WizardFields fields;
-    installer::RunMarks marks;
-    WizardUi ui;
-    installer::ActionContext context{state, log, ui, fields, marks};
-    const installer::TextMacros macros(state);
-    SetPrepExpander([&macros](const std::string& text) { return macros.ExpandText(text); });
+WizardMain::WizardMain(WizardUi& ui, WizardPrompts& prompts)
+    : ui_(ui), prompts_(prompts), context_{state_, log_, ui_, fields_, marks_},
+      startup_(std::make_unique<installer::StartupCommand>(state_, log_, ui_, ui_, "")),
+      run_(std::make_unique<installer::InstallRun>(context_)) {
+    SetPrepExpander(
+        [this](const std::string& text) { return installer::TextMacros(state_).ExpandText(text); });
+}
 
-    std::unique_ptr<frmbg> background;
-    installer::StartupCommand startup(state, log, ui, ui, programPath);
-    startup.CloseBackground = [&background] {
-        if (background)
-            background->close();
+WizardMain::~WizardMain() {
+    ShowPrep(nullptr, "", false, 0, true);
+    if (window_) {
+        ui_.SetWizard(nullptr);
+        delete window_.data();
+    }
+    background_.reset();
+    SetPrepExpander(nullptr);
+}
+
+frmex* WizardMain::Window() const {
+    return window_;
+}
+
+void WizardMain::ShowBackground() {
+    const SetupScript script = state_.Script();
+    state_.BackgroundShown = true;
+    background_ = std::make_unique<frmbg>();
+    const int scheme =
+        SetupScript::NumberValue(script.ReadScriptValue("Gantry", "BgColor", 0, "0"));
+    const bool banner =
+        SetupScript::IsYesWord(script.ReadScriptValue("Gantry", "BgBanner", 0, "no"));
+    background_->Configure(
+        scheme, banner,
+        QString::fromStdString(installer::TextMacros(state_).ExpandText("$app$ $wact$ Wizard")));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        background_->setGeometry(screen->geometry());
+    background_->show();
+}
+
+bool WizardMain::Start(const installer::StartupSwitches& switches, const std::string& programPath) {
+    startup_ = std::make_unique<installer::StartupCommand>(state_, log_, ui_, ui_, programPath);
+    startup_->CloseBackground = [this] {
+        if (background_)
+            background_->close();
     };
-
-    startup.LoadScript(switches.CommandLine);
-    if (state.ScriptPath.empty() || !state.IO.FileExist(state.ScriptPath)) {
-        SetPrepExpander(nullptr);
-        return 0;
+    startup_->LoadScript(switches.CommandLine);
+    if (state_.ScriptPath.empty() || !state_.IO.FileExist(state_.ScriptPath)) {
+        ended_ = true;
+        return false;
     }
-    const SetupScript script = state.Script();
+    const SetupScript script = state_.Script();
+    if (SetupScript::IsYesWord(script.ReadScriptValue("Gantry", "Background", 0, "no")))
+        ShowBackground();
 
-    if (SetupScript::IsYesWord(script.ReadScriptValue("Gantry", "Background", 0, "no"))) {
-        state.BackgroundShown = true;
-        background = std::make_unique<frmbg>();
-        const int scheme =
-            SetupScript::NumberValue(script.ReadScriptValue("Gantry", "BgColor", 0, "0"));
-        const bool banner =
-            SetupScript::IsYesWord(script.ReadScriptValue("Gantry", "BgBanner", 0, "no"));
-        background->Configure(scheme, banner,
-                              QString::fromStdString(macros.ExpandText("$app$ $wact$ Wizard")));
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            background->setGeometry(screen->geometry());
-        background->show();
-    }
-
-    installer::InstallRun run(context);
-    DesktopPrompts prompts;
-    bool hotTerminal = false;
     WizardHooks hooks;
-    hooks.StartProcess = [&run] { run.start_process(); };
-    hooks.CleanupTemp = [&run] { run.Sources().cleanup_temp(); };
-    hooks.ShowBannerPicture = [&background](const std::string& file) {
-        if (background)
-            background->LoadPicture(QString::fromStdString(file));
+    hooks.StartProcess = [this] { run_->start_process(); };
+    hooks.CleanupTemp = [this] { run_->Sources().cleanup_temp(); };
+    hooks.ShowBannerPicture = [this](const std::string& file) {
+        if (background_)
+            background_->LoadPicture(QString::fromStdString(file));
     };
-    hooks.RepaintBackground = [&background, &macros] {
-        if (background)
-            background->SetBannerText(
-                QString::fromStdString(macros.ExpandText("$app$ $wact$ Wizard")));
+    hooks.RepaintBackground = [this] {
+        if (background_)
+            background_->SetBannerText(QString::fromStdString(
+                installer::TextMacros(state_).ExpandText("$app$ $wact$ Wizard")));
     };
-    hooks.ShowBackground = [&background](bool shown) {
-        if (background)
-            background->setVisible(shown);
+    hooks.ShowBackground = [this](bool shown) {
+        if (background_)
+            background_->setVisible(shown);
     };
-    hooks.CloseBackground = [&background] {
-        if (background)
-            background->close();
+    hooks.CloseBackground = [this] {
+        if (background_)
+            background_->close();
     };
-    hooks.Terminate = [&startup, &hotTerminal] { hotTerminal = startup.EndRun(); };
+    hooks.Terminate = [this] {
+        hotTerminal_ = startup_->EndRun();
+        ended_ = true;
+    };
 
-    // Loaded hidden: its load event runs, the first page is prepared behind the
+    // Loaded hidden: its load event runs and the first page is prepared behind the
     // preparation window.
-    QPointer<frmex> window = new frmex(context, prompts, std::move(hooks));
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    ui.SetWizard(window);
-    if (background)
-        background->SetWizard(window);
+    window_ = new frmex(context_, prompts_, std::move(hooks));
+    window_->setAttribute(Qt::WA_DeleteOnClose);
+    ui_.SetWizard(window_);
+    if (background_)
+        background_->SetWizard(window_);
     if (switches.HasDir) {
-        window->Pages().txtdest->setText(QString::fromStdString(switches.Dir));
-        fields.Destination = switches.Dir;
+        window_->Pages().txtdest->setText(QString::fromStdString(switches.Dir));
+        fields_.Destination = switches.Dir;
     }
 
-    ShowPrep(window, "Initializing $app$ $wact$ Wizard, Please wait...", true, 1, true);
-    if (!window)
-        return 0;
-    window->load_page();
-    window->show();
-    window->repaint();
-    if (state.BackgroundShown &&
+    ShowPrep(window_, "Initializing $app$ $wact$ Wizard, Please wait...", true, 1, true);
+    if (!window_)
+        return false;
+    window_->load_page();
+    window_->show();
+    window_->repaint();
+    if (state_.BackgroundShown &&
         SetupScript::IsYesWord(script.ReadScriptValue("Gantry", "NoCenter", 0, "no"))) {
-        if (QScreen* screen = window->screen()) {
+        if (QScreen* screen = window_->screen()) {
             const QRect area = screen->geometry();
-            const int inX = frmbg::Twips(120, window->logicalDpiX());
-            const int inY = frmbg::Twips(120, window->logicalDpiY());
-            window->move(area.right() + 1 - window->frameGeometry().width() - inX,
-                         area.bottom() + 1 - window->frameGeometry().height() - inY);
+            const int inX = frmbg::Twips(120, window_->logicalDpiX());
+            const int inY = frmbg::Twips(120, window_->logicalDpiY());
+            window_->move(area.right() + 1 - window_->frameGeometry().width() - inX,
+                          area.bottom() + 1 - window_->frameGeometry().height() - inY);
         }
     }
-    ShowPrep(window, "", false, 0, true);
+    ShowPrep(window_, "", false, 0, true);
+    return true;
+}
 
+int Main(QApplication& app, const installer::StartupSwitches& switches,
+         const std::string& programPath) {
+    WizardUi ui;
+    DesktopPrompts prompts;
+    WizardMain main(ui, prompts);
+    if (!main.Start(switches, programPath))
+        return 0;
     int status = 0;
-    if (!window->Closed())
+    if (!main.Ended())
         status = app.exec();
-    // "HotTerminal": the process ends at once with status 0; the caller exits now.
-    if (hotTerminal)
-        status = 0;
-    background.reset();
-    SetPrepExpander(nullptr);
-    return status;
+    // "HotTerminal": the process ends at once, with status 0.
+    return main.HotTerminal() ? 0 : status;
 }
 
 } // namespace wizard
