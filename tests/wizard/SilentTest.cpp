@@ -140,7 +140,15 @@ protected:
 
 TEST_F(SilentTest, InstallsEachSampleAndUninstallsWithoutTrace) {
     const std::string samples = MakeSamples();
-    for (const char* shape : {"notekeeper", "notekeeper-cab"}) {
+    // A third shape keeps its uninstall file enciphered.
+    fs::copy(samples + "/notekeeper", samples + "/notekeeper-enc");
+    std::string script = ReadFile(samples + "/notekeeper-enc/setup.ini");
+    const auto encrypt = script.find("Encrypt=no");
+    ASSERT_NE(encrypt, std::string::npos);
+    script.replace(encrypt, 10, "Encrypt=yes");
+    WriteFile("samples/notekeeper-enc/setup.ini", script);
+
+    for (const char* shape : {"notekeeper", "notekeeper-cab", "notekeeper-enc"}) {
         SCOPED_TRACE(shape);
         const auto filesBefore = Snapshot(Box().Root(), Skipped());
         const auto registryBefore = Registry();
@@ -158,6 +166,7 @@ TEST_F(SilentTest, InstallsEachSampleAndUninstallsWithoutTrace) {
         EXPECT_TRUE(fs::exists(wbxIOHandler().GetWinDir() + "Hoist1.exe"));
         const std::string exu = FindUninstallFile(AppDir());
         ASSERT_NE(exu, "");
+        EXPECT_EQ(ReadFile(exu).rfind("Gantry", 0) == 0, std::string(shape) == "notekeeper-enc");
         EXPECT_NE(Registry(), registryBefore);
 
         // The loose shape is removed by naming its uninstall file; the cabinet shape by
