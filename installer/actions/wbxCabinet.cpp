@@ -210,7 +210,7 @@ bool wbxCabinet::Iteration::SecureNext() {
         std::vector<std::string> folders;
         if (!owner_.newCabinetPath_.empty())
             folders.push_back(owner_.newCabinetPath_);
-        folders.push_back(FolderOf(paths_.back()));
+        folders.push_back(FolderOf(tail_->filename != nullptr ? tail_->filename : ""));
         if (!owner_.searchFolder_.empty())
             folders.push_back(owner_.searchFolder_);
         for (const std::string& folder : folders) {
@@ -237,8 +237,8 @@ bool wbxCabinet::Iteration::SecureNext() {
 // continue the set's data is a failure.
 bool wbxCabinet::Iteration::TryAppend(const std::string& candidate, bool& appended) {
     mscab_decompressor* d = decompressor_.get();
-    for (const std::string& used : paths_)
-        if (used == candidate)
+    for (const auto& [start, joined] : sources_)
+        if (joined == candidate)
             return true; // a set naming one of its own cabinets again
     paths_.push_back(candidate);
     cabinet::CabinetHandle next(d, d->open(d, paths_.back().c_str()));

@@ -355,6 +355,25 @@ TEST_F(CabinetTest, ACabinetOfAnotherSetIsNotTakenForTheNextPart) {
     EXPECT_FALSE(fs::exists(out + "second.bin"));
 }
 
+TEST_F(CabinetTest, AWrongDiskReplacedAtThePromptIsReadAgain) {
+    ThreeFiles().Write(Path("cabs"), {"disk1.cab", "disk2.cab"});
+    fs::create_directories(Path("right"));
+    fs::rename(Path("cabs/disk2.cab"), Path("right/disk2.cab"));
+    fs::create_directories(Path("other"));
+    ThreeFiles().SetId(7).Write(Path("other"), {"x.cab", "disk2.cab"});
+    fs::rename(Path("other/disk2.cab"), Path("cabs/disk2.cab"));
+    DiskUi ui;
+    ui.beforeAnswer = [&] { fs::rename(Path("right/disk2.cab"), Path("cabs/disk2.cab")); };
+    ui.QueueAnswer(PromptAnswer::Ok);
+    wbxCabinet cabinet(nullptr, &ui);
+    Recorder rec(cabinet, out);
+    cabinet.SetListener(&rec);
+    cabinet.CabinetFile(Path("cabs/disk1.cab"));
+    ASSERT_TRUE(cabinet.ActiveCabinet());
+    EXPECT_EQ(ui.CountQuestions("Insert disk"), 1);
+    ExpectThreeFiles();
+}
+
 TEST_F(CabinetTest, ADamagedLaterPartFailsTheSet) {
     auto cabs = ThreeFiles().Build({"disk1.cab", "disk2.cab"});
     WriteFile("cabs/disk1.cab", cabs[0]);
@@ -496,6 +515,31 @@ TEST_F(CabinetTest, ExistingTargetIsReplacedWhole) {
     ExpectThreeFiles();
     EXPECT_EQ(FilesBelow(out),
               (std::vector<std::string>{"empty.txt", "first.bin", "second.bin", "third.txt"}));
+}
+
+TEST_F(CabinetTest, OnlyOneCabinetIteratesAtATime) {
+    ThreeFiles().Write(Path("cabs"), {"one.cab"});
+    wbxCabinet cabinet;
+    wbxCabinet inner;
+    inner.CabinetFile(Path("cabs/one.cab"));
+    struct Nested : CabinetListener {
+        wbxCabinet* other = nullptr;
+        bool innerDone = true;
+        wbxCabinet::Failure innerFailure = wbxCabinet::Failure::None;
+        void CabinetInfo(const std::string&, const std::string&, std::int16_t,
+                         std::int16_t) override {
+            innerDone = other->ActiveCabinet();
+            innerFailure = other->LastFailure();
+        }
+    } listener;
+    listener.other = &inner;
+    cabinet.SetListener(&listener);
+    cabinet.CabinetFile(Path("cabs/one.cab"));
+    EXPECT_TRUE(cabinet.ActiveCabinet());
+    EXPECT_FALSE(listener.innerDone);
+    EXPECT_EQ(listener.innerFailure, wbxCabinet::Failure::Busy);
+    // Once the first has finished, the other may run.
+    EXPECT_TRUE(inner.ActiveCabinet());
 }
 
 TEST_F(CabinetTest, ExtractingWithoutATargetFails) {
