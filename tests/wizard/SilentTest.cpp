@@ -284,4 +284,32 @@ TEST_F(SilentTest, FailedInstallationIsRolledBack) {
     EXPECT_NE(result.out.find("not completed successfully"), std::string::npos) << result.out;
 }
 
+TEST_F(SilentTest, PagesThatCannotTakeTheirPresetsStopBeforeTheRun) {
+    WriteFile("app/here.txt", "here");
+    WriteFile("blocker", "a file where a folder should be");
+    const std::string files = "[type1]\r\nset=1\r\n[component1]\r\nset=1\r\n"
+                              "[file1]\r\nname=here.txt\r\npath=$appdir$\r\n"
+                              "source=$installdir$\r\n";
+    struct Case {
+        const char* name;
+        std::string script;
+        std::string switches;
+        const char* message;
+    } cases[] = {
+        {"required name", "[Gantry]\r\nName=Named\r\n[Step3]\r\nshow=yes\r\nlevel=hard\r\n",
+         "/dir:" + ShellQuote(Path("dest")), "Please fill in the 'First Name' field."},
+        {"folder under a file", "[Gantry]\r\nName=Blocked\r\n",
+         "/dir:" + ShellQuote(Path("blocker/app")), "can not be used"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script = WriteFile("app/setup.ini", c.script + files);
+        const auto result = Hoist1("/silent " + c.switches + " " + ShellQuote(script));
+        EXPECT_EQ(result.status, 3) << result.out << Errors();
+        EXPECT_NE(Errors().find(c.message), std::string::npos) << Errors();
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(fs::exists(Path("dest")));
+    }
+}
+
 } // namespace
