@@ -65,6 +65,10 @@ ContentsList::ContentsList(QWidget* parent) : QTableView(parent), model_(new Con
     horizontalHeader()->setMinimumSectionSize(1);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &ContentsList::sort_by);
     viewport()->setMouseTracking(true);
+    // The mouse summary runs on every movement: count the selection once per change.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { selectedCount_ = -1; });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { selectedCount_ = -1; });
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
@@ -165,7 +169,9 @@ int ContentsList::RowCount() const {
 }
 
 int ContentsList::SelectedCount() const {
-    return selectionModel() ? static_cast<int>(selectionModel()->selectedRows().size()) : 0;
+    if (selectedCount_ < 0)
+        selectedCount_ = static_cast<int>(selectionModel()->selectedRows().size());
+    return selectedCount_;
 }
 
 void ContentsList::SelectAllRows() {

@@ -71,6 +71,7 @@ private:
     bool archiveOpen_ = false;
     bool shuttingDown_ = false;
     std::int64_t totalSize_ = 0;
+    mutable int selectedCount_ = -1; // -1: count again
 };
 
 } // namespace manager
