@@ -28,7 +28,7 @@ namespace {
 
 const QString kOptions = QStringLiteral("Options");
 
-struct EntrySpec {
+struct EntryData {
     const char* name;
     const char* path;
     std::int32_t size;
@@ -36,9 +36,9 @@ struct EntrySpec {
     std::int16_t attributes;
 };
 
-std::shared_ptr<LEArchive> MakeFiles(const std::vector<EntrySpec>& specs) {
+std::shared_ptr<LEArchive> MakeFiles(const std::vector<EntryData>& entries) {
     auto files = std::make_shared<LEArchive>();
-    for (const EntrySpec& s : specs)
+    for (const EntryData& s : entries)
         files->Add(s.name, s.path, s.size, s.modified, s.attributes, 405, s.size, 0, "");
     return files;
 }
@@ -55,8 +55,8 @@ protected:
     }
 
     // Fills the list through the engine's directory.
-    void Fill(ContentsList& list, const std::vector<EntrySpec>& specs) {
-        engine_.SetFiles(MakeFiles(specs));
+    void Fill(ContentsList& list, const std::vector<EntryData>& entries) {
+        engine_.SetFiles(MakeFiles(entries));
         list.ShowContents(engine_);
     }
 
