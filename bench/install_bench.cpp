@@ -4,6 +4,9 @@
 //
 //   install_bench install SCRIPT FOLDER     installs into FOLDER; exit status 0 on success
 //   install_bench uninstall FILE.exu        undoes that installation
+//
+// With INSTALL_BENCH_PHASES set, the time spent under each status title of the run (and
+// in the cleanup after it) is printed on standard error.
 #include "ActionContext.h"
 #include "InstallLog.h"
 #include "InstallRun.h"
@@ -15,8 +18,12 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -29,12 +36,31 @@ public:
                      text.c_str());
         return defaultButton;
     }
-    void SetStatus(const std::string&, const std::string&) override {}
+    void SetStatus(const std::string& text, const std::string& title) override {
+        // The phase is the title; a cabinet's status comes with an empty title.
+        const std::string phase = title.empty() ? text.substr(0, text.find('\n')) : title;
+        if (phases_ && (marks_.empty() || marks_.back().first != phase))
+            Mark(phase);
+    }
+    void Mark(const std::string& phase) {
+        if (phases_)
+            marks_.emplace_back(phase, std::chrono::steady_clock::now());
+    }
+    void PrintPhases() const {
+        for (std::size_t i = 0; i + 1 < marks_.size(); ++i)
+            std::fprintf(
+                stderr, "  %-40.40s %8.3f s\n", marks_[i].first.c_str(),
+                std::chrono::duration<double>(marks_[i + 1].second - marks_[i].second).count());
+    }
     void SetProgress(int) override {}
     void ShowPrep(const std::string&, bool, int, bool) override {}
     void ProcessEvents() override {}
     void RunEnded() override {}
     void PrepareUnvisitedPages() override {}
+
+private:
+    bool phases_ = std::getenv("INSTALL_BENCH_PHASES") != nullptr;
+    std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> marks_;
 };
 
 int Run(bool uninstall, const std::string& path, const std::string& folder) {
@@ -76,11 +102,14 @@ int Run(bool uninstall, const std::string& path, const std::string& folder) {
     const bool ok = state.RunSucceeded;
 
     // What closing the wizard window does.
+    ui.Mark("cleanup of the temporary files");
     if (uninstall && !state.AbortRequested)
         log.OpenLog(false, true);
     run.Sources().cleanup_temp();
     if (!state.PlainScriptPath.empty())
         ::unlink(state.PlainScriptPath.c_str());
+    ui.Mark("end");
+    ui.PrintPhases();
     if (!ok)
         std::fprintf(stderr, "install_bench: the run failed:\n%s\n", log.Report().c_str());
     return ok ? 0 : 1;

@@ -321,6 +321,12 @@ if wanted install; then
     measure "install cabextract + cp -r" prep_inst_ref \
         sh -c 'cabextract -q -d "$1" "$2" && cp -r "$1" "$3"' sh "$WORK/ext" \
         "$WORK/media/bench.cab" "$WORK/ref"
+    # The installer also deletes what it extracted (on a disk mounted with discard, deleting
+    # costs about as much as writing): the same for the reference, for information.
+    prep_inst_ref_rm() { rm -rf "$WORK/ext2" "$WORK/ref2"; }
+    measure "install cabextract + cp + rm" prep_inst_ref_rm \
+        sh -c 'cabextract -q -d "$1" "$2" && cp -r "$1" "$3" && rm -r "$1"' sh "$WORK/ext2" \
+        "$WORK/media/bench.cab" "$WORK/ref2"
     # Each uninstall run undoes a fresh installation; rm -r removes a fresh copy of it.
     prep_uninst() {
         prep_inst
@@ -333,9 +339,12 @@ if wanted install; then
     measure "uninstall rm -r" prep_rm rm -r "$WORK/rm"
     run_cases 5
     [[ ! -e "$WORK/inst/Bench App" ]] || { echo "bench: uninstall left the folder" >&2; exit 1; }
-    rm -rf "$WORK/inst" "$WORK/ext" "$WORK/ref" "$WORK/rm" "$WORK/media" "$WORK/home"
+    rm -rf "$WORK/inst" "$WORK/ext" "$WORK/ref" "$WORK/ext2" "$WORK/ref2" "$WORK/rm" \
+        "$WORK/media" "$WORK/home"
     ratio "$INSTALL_COUNT files install: Hoist1/cabextract+cp" "install Hoist1" \
         "install cabextract + cp -r" 1.5
+    ratio "$INSTALL_COUNT files install: Hoist1/cabextract+cp+rm" "install Hoist1" \
+        "install cabextract + cp + rm" ""
     ratio "$INSTALL_COUNT files uninstall: Hoist1/rm -r" "uninstall Hoist1" "uninstall rm -r" 2
 fi
 
