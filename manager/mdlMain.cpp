@@ -16,6 +16,7 @@ namespace {
 RunFlags flags;
 QPointer<frmMain> mainWindow;
 bool cursorOverridden = false;
+Qt::CursorShape cursorShape = Qt::ArrowCursor;
 const QString kOptions = QStringLiteral("Options");
 } // namespace
 
@@ -34,13 +35,16 @@ void SetBusyCursor(bool busy, bool background) {
         cursorOverridden = false;
         return;
     }
-    const QCursor shape(background ? Qt::BusyCursor : Qt::WaitCursor);
+    // Called for every chunk of a process: change the cursor only when it differs.
+    const Qt::CursorShape shape = background ? Qt::BusyCursor : Qt::WaitCursor;
     if (cursorOverridden) {
-        QApplication::changeOverrideCursor(shape);
+        if (cursorShape != shape)
+            QApplication::changeOverrideCursor(QCursor(shape));
     } else {
-        QApplication::setOverrideCursor(shape);
+        QApplication::setOverrideCursor(QCursor(shape));
         cursorOverridden = true;
     }
+    cursorShape = shape;
 }
 
 void UnloadAllWindows() {

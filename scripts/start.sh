@@ -7,6 +7,21 @@ build=${KV_BUILD_DIR:-$here/build}
 bash "$here/scripts/build.sh" "$build"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$build/manager/keepvault" ]; then
+  if [ "$#" -eq 0 ] && [ -x "$build/tools/tva/tva" ]; then
+    # A sample archive to open, made fresh in a scratch folder of the user's cache.
+    sample=${XDG_CACHE_HOME:-$HOME/.cache}/tessellar-sample
+    rm -rf "$sample"
+    mkdir -p "$sample/My Documents/letters"
+    printf 'Dear reader,\nthis file was kept in an enciphered archive.\n' >"$sample/My Documents/letters/hello.txt"
+    printf 'Shopping: bread, cheese, olives\n' >"$sample/My Documents/notes.txt"
+    head -c 300000 /dev/urandom >"$sample/My Documents/photo.raw"
+    export TVA_PASSWORD="sample password"
+    "$build/tools/tva/tva" create --comment "Tessellar sample archive" "$sample/sample.tva" >/dev/null
+    "$build/tools/tva/tva" add --recursive "$sample/sample.tva" "$sample/My Documents/" >/dev/null
+    unset TVA_PASSWORD
+    echo "Opening the sample archive $sample/sample.tva (password: \"sample password\")."
+    exec "$build/manager/keepvault" "$sample/sample.tva"
+  fi
   exec "$build/manager/keepvault" "$@"
 fi
 
