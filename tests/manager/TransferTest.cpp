@@ -355,6 +355,27 @@ TEST_F(TransferTest, DeleteWithNothingSelectedOnlySaysSo) {
     EXPECT_EQ(Stored(), std::vector<std::string>{"docs\\a.txt=5"});
 }
 
+TEST_F(TransferTest, ReadOnlyArchiveRefusesAdditionsAndStaysUsable) {
+    archive_ = MakeArchive("box.tva", "pw", {{"docs/a.txt", "alpha"}});
+    ::chmod(archive_.c_str(), 0444);
+    manager::frmMain& w = Window();
+    OpenThrough(archive_, "pw");
+    ASSERT_TRUE(w.Engine().IsOpen());
+    prompt_.Clear();
+    const std::string file = WriteFile("in/docs/new.txt", "new");
+    prompt_.Files({Q(file)}).Code(MsgAnswer::Ok);
+    w.Action("mAddFiles")->trigger();
+    const auto messages = prompt_.Texts("MsgBox");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].startsWith("Cannot add '")) << messages[0].toStdString();
+    EXPECT_EQ(prompt_.Asked()[1].style, MsgStyle::Exclamation);
+    EXPECT_FALSE(manager::Flags().busy);
+    EXPECT_TRUE(w.Action("mExtract")->isEnabled());
+    EXPECT_EQ(w.List()->RowCount(), 1);
+    ::chmod(archive_.c_str(), 0644);
+    EXPECT_EQ(Stored(), std::vector<std::string>{"docs\\a.txt=5"});
+}
+
 TEST_F(TransferTest, SelectAllSelectsEveryRow) {
     manager::frmMain& w = OpenBox({{"docs/a.txt", "alpha"}, {"docs/b.txt", "beta"}});
     QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);
