@@ -66,7 +66,10 @@ protected:
         SampleApp::LoadInstall(rig.state, script);
         rig.fields.Destination = Path("apps/Sample App");
         rig.fields.GroupName = "Sample App";
-        SampleApp::SelectAll(rig.state, app);
+        // The first setup type ("Full") holds every component, so every file.
+        kvtest::SelectWithPages(rig);
+        EXPECT_EQ(rig.state.SelectedFiles.Count(), sample.files.size());
+        EXPECT_EQ(rig.state.IconList.Count(), 3u);
         rig.run.start_process();
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include "Sandbox.h"
 #include "ScriptLoader.h"
+#include "SelectionPages.h"
 #include "TextMacros.h"
 
 #if __has_include("CabinetSetWriter.h")
@@ -227,6 +228,13 @@ void SampleApp::LoadUninstall(installer::RunState& state, const std::string& uni
     installer::ScriptLoader::LoadNames(state);
     installer::ScriptLoader::LoadStepList(state);
     state.WizardTitle = installer::TextMacros(state).ExpandText("$app$ $wact$ Wizard");
+}
+
+void SelectWithPages(RunRig& rig) {
+    installer::SelectionPages pages(rig.context);
+    pages.PrepareComponentsPage();
+    pages.collect_files();
+    pages.load_groups();
 }
 
 } // namespace kvtest

@@ -79,4 +79,8 @@ struct RunRig {
     installer::InstallRun run{context};
 };
 
+// The selection as the wizard makes it: the Components page with its first setup type,
+// collect_files, then the Icon Group page's load_groups for rig.fields.Destination.
+void SelectWithPages(RunRig& rig);
+
 } // namespace kvtest
