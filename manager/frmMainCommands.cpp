@@ -70,7 +70,12 @@ bool frmMain::CloseArchive() {
 }
 
 bool frmMain::OpenArchiveFile(const QString& path, const QString& password) {
-    if (!ArchiveName().isEmpty() && path.toLower() == ArchiveName().toLower()) {
+    // The archive already open only gets the focus. Names that differ only in case are
+    // different files here, so the test is whether both name the same file.
+    const QString open = QFileInfo(ArchiveName()).canonicalFilePath();
+    if (!ArchiveName().isEmpty() &&
+        (path == ArchiveName() ||
+         (!open.isEmpty() && QFileInfo(path).canonicalFilePath() == open))) {
         activateWindow();
         return true;
     }

@@ -163,6 +163,22 @@ TEST_F(FileCommandsTest, OpeningTheOpenArchiveAgainAsksNothing) {
     EXPECT_TRUE(w.Engine().IsOpen());
 }
 
+TEST_F(FileCommandsTest, ANameDifferingOnlyInCaseIsAnotherArchive) {
+    const std::string lower = MakeArchive("box.tva", "pw", {{"d/a.txt", "x"}});
+    const std::string upper = MakeArchive("BOX.tva", "pw", {});
+    manager::frmMain& w = Window();
+    OpenThrough(lower, "pw");
+    OpenThrough(upper, "pw");
+    EXPECT_EQ(w.ArchiveName(), Q(upper));
+    EXPECT_EQ(w.List()->RowCount(), 0);
+    // The same file under another spelling of its path only gets the focus.
+    prompt_.Clear();
+    prompt_.Files({Q(Path("src/../BOX.tva"))});
+    w.Action("mOpen")->trigger();
+    EXPECT_EQ(prompt_.Asked().size(), 1u);
+    EXPECT_EQ(w.ArchiveName(), Q(upper));
+}
+
 TEST_F(FileCommandsTest, NewOverTheOpenArchiveIsRefusedAndKeepsIt) {
     const std::string archive = MakeArchive("box.tva", "pw", {{"d/a.txt", "keep me"}});
     manager::frmMain& w = Window();
