@@ -25,7 +25,7 @@ std::string ClassesValue(const std::string& key) {
     return manager::IO().GetRegValue("", "", "", "<none>", key, kClassesRoot);
 }
 
-class StartupTest : public SandboxTest {
+class ManagerStartupTest : public SandboxTest {
 protected:
     void SetUp() override {
         SandboxTest::SetUp();
@@ -59,7 +59,7 @@ protected:
     std::unique_ptr<manager::frmMain> window_;
 };
 
-TEST_F(StartupTest, FirstStartAsksForTheLicenceAndAssociatesArchives) {
+TEST_F(ManagerStartupTest, FirstStartAsksForTheLicenceAndAssociatesArchives) {
     Answer accept;
     accept.accept = true;
     prompt_.Push(accept);
@@ -102,7 +102,7 @@ TEST_F(StartupTest, FirstStartAsksForTheLicenceAndAssociatesArchives) {
     EXPECT_TRUE(w->StatusBarMark());
 }
 
-TEST_F(StartupTest, DecliningTheLicenceLeavesNothingBehind) {
+TEST_F(ManagerStartupTest, DecliningTheLicenceLeavesNothingBehind) {
     Answer decline;
     decline.accept = false;
     prompt_.Push(decline);
@@ -111,7 +111,7 @@ TEST_F(StartupTest, DecliningTheLicenceLeavesNothingBehind) {
     EXPECT_EQ(ClassesValue(".tva"), "<none>");
 }
 
-TEST_F(StartupTest, LaterStartsDoNotAssociateAgain) {
+TEST_F(ManagerStartupTest, LaterStartsDoNotAssociateAgain) {
     Set("Accosiate", "0");
     Set("DisplaySplash", "0");
     ASSERT_NE(Start(), nullptr);
@@ -119,7 +119,7 @@ TEST_F(StartupTest, LaterStartsDoNotAssociateAgain) {
     EXPECT_EQ(ClassesValue(".tva"), "<none>");
 }
 
-TEST_F(StartupTest, AssociationIsRemovedAgainWhenUnchecked) {
+TEST_F(ManagerStartupTest, AssociationIsRemovedAgainWhenUnchecked) {
     manager::AssociateArchiveType(false);
     ASSERT_EQ(ClassesValue(".tva"), "tvafile");
     const std::string desktop =
@@ -132,7 +132,7 @@ TEST_F(StartupTest, AssociationIsRemovedAgainWhenUnchecked) {
     EXPECT_FALSE(std::filesystem::exists(desktop));
 }
 
-TEST_F(StartupTest, ClosingStoresTheLayoutAndTheNextStartRestoresIt) {
+TEST_F(ManagerStartupTest, ClosingStoresTheLayoutAndTheNextStartRestoresIt) {
     Set("Accosiate", "1");
     Set("DisplaySplash", "0");
     manager::frmMain* w = Start();
@@ -170,7 +170,7 @@ TEST_F(StartupTest, ClosingStoresTheLayoutAndTheNextStartRestoresIt) {
     EXPECT_TRUE(prompt_.Asked().empty());
 }
 
-TEST_F(StartupTest, StoredWindowStatesComeBackNormalOrMaximised) {
+TEST_F(ManagerStartupTest, StoredWindowStatesComeBackNormalOrMaximised) {
     Set("Accosiate", "1");
     Set("DisplaySplash", "0");
     const std::pair<const char*, bool> cases[] = {
@@ -185,7 +185,7 @@ TEST_F(StartupTest, StoredWindowStatesComeBackNormalOrMaximised) {
     }
 }
 
-TEST_F(StartupTest, SplashFollowsItsSetting) {
+TEST_F(ManagerStartupTest, SplashFollowsItsSetting) {
     Set("Accosiate", "1");
     const std::pair<const char*, bool> cases[] = {
         {"1", true}, {"1.0", true}, {"true", false}, {"0", false}, {"2", false}};
@@ -198,7 +198,7 @@ TEST_F(StartupTest, SplashFollowsItsSetting) {
     }
 }
 
-TEST_F(StartupTest, SplashFadesInTwentyMillisecondStepsThenUnloads) {
+TEST_F(ManagerStartupTest, SplashFadesInTwentyMillisecondStepsThenUnloads) {
     manager::frmsplash* splash = manager::LoadSplash();
     splash->show();
     EXPECT_TRUE(manager::Flags().splashShown);
@@ -216,14 +216,14 @@ TEST_F(StartupTest, SplashFadesInTwentyMillisecondStepsThenUnloads) {
     EXPECT_FALSE(manager::Flags().splashShown);
 }
 
-TEST_F(StartupTest, CommandLineIsOnePathWithoutQuotes) {
+TEST_F(ManagerStartupTest, CommandLineIsOnePathWithoutQuotes) {
     EXPECT_EQ(manager::CommandLinePath({"keepvault"}), "");
     EXPECT_EQ(manager::CommandLinePath({"keepvault", "\"/a b/x.tva\""}), "/a b/x.tva");
     EXPECT_EQ(manager::CommandLinePath({"keepvault", "/a", "b/x.tva"}), "/a b/x.tva");
     EXPECT_EQ(manager::CommandLinePath({"keepvault", "/x.tva", "/y.tva"}), "/x.tva /y.tva");
 }
 
-TEST_F(StartupTest, CommandLineArchiveIsOpenedAfterThePassword) {
+TEST_F(ManagerStartupTest, CommandLineArchiveIsOpenedAfterThePassword) {
     Set("Accosiate", "1");
     Set("DisplaySplash", "0");
     const std::string archive = Path("a b/x.tva");
@@ -254,7 +254,7 @@ TEST_F(StartupTest, CommandLineArchiveIsOpenedAfterThePassword) {
     EXPECT_TRUE(w->isVisible());
 }
 
-TEST_F(StartupTest, OpenDialogAtStartWhenAsked) {
+TEST_F(ManagerStartupTest, OpenDialogAtStartWhenAsked) {
     Set("Accosiate", "1");
     Set("DisplayOpenDialog", "1");
     prompt_.Files({});
@@ -264,7 +264,7 @@ TEST_F(StartupTest, OpenDialogAtStartWhenAsked) {
     EXPECT_EQ(manager::Splash(), nullptr); // unloaded before the dialog
 }
 
-TEST_F(StartupTest, DefaultExtractionFolder) {
+TEST_F(ManagerStartupTest, DefaultExtractionFolder) {
     Set("Accosiate", "1");
     Set("DisplaySplash", "0");
     const std::string archive = Path("Docs/secret.tva");
@@ -292,7 +292,7 @@ TEST_F(StartupTest, DefaultExtractionFolder) {
     }
 }
 
-TEST_F(StartupTest, ToolbarPicturesHaveTheirOwnDisabledState) {
+TEST_F(ManagerStartupTest, ToolbarPicturesHaveTheirOwnDisabledState) {
     for (int i = 0; i < 8; ++i) {
         const QImage on = manager::ToolbarPixmap(i, true).toImage();
         const QImage off = manager::ToolbarPixmap(i, false).toImage();
