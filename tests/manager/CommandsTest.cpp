@@ -239,6 +239,22 @@ TEST_F(FileCommandsTest, PathBoxEnterAndTheDotsButtonRunOpen) {
     EXPECT_EQ(prompt_.Asked()[1].text, "Open Archive");
 }
 
+TEST_F(FileCommandsTest, DoubleClickInTheListExtractsOrOpens) {
+    const std::string archive = MakeArchive("box.tva", "pw", {{"d/a.txt", "x"}});
+    manager::frmMain& w = Window();
+    prompt_.Files({});
+    QTest::mouseDClick(w.List()->viewport(), Qt::LeftButton);
+    QTest::mouseDClick(w.List()->viewport(), Qt::RightButton); // does nothing
+    ASSERT_EQ(prompt_.Asked().size(), 1u);
+    EXPECT_EQ(prompt_.Asked()[0].text, "Open Archive");
+    OpenThrough(archive, "pw");
+    prompt_.Clear();
+    prompt_.Extract({}, false, true);
+    QTest::mouseDClick(w.List()->viewport(), Qt::LeftButton);
+    ASSERT_EQ(prompt_.Asked().size(), 1u);
+    EXPECT_EQ(prompt_.Asked()[0].kind, "AskExtractOptions");
+}
+
 TEST_F(FileCommandsTest, ToolbarHoverShowsItsText) {
     manager::frmMain& w = Window();
     QEvent enter(QEvent::Enter);
