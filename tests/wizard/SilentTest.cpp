@@ -80,12 +80,10 @@ template <typename Map> std::vector<std::string> Differences(const Map& before, 
     return out;
 }
 
-// What an uninstall leaves in the registry on purpose: the value the sample script writes
-// with level "hard" (never logged, so never undone), the key holding it, the shared
-// count that went down to 0, and the system keys the run had to create.
+// What an uninstall leaves in the registry on purpose: the shared count that went down
+// to 0 (a count stays as a 0 value) and the system keys the run had to create.
 bool KeptByDesign(const std::string& line) {
     static const std::vector<std::string> kept = {
-        "+ HKEY_CURRENT_USER\\Software\\Orvane Samples",
         "+ HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs",
         "+ HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"};
     for (const std::string& prefix : kept)
