@@ -130,13 +130,11 @@ NewArchiveAnswer QtUserPrompt::AskNewArchive(QWidget* owner) {
 }
 
 OptionsAnswer QtUserPrompt::AskOptions(QWidget* owner, bool toolbarShown, bool statusBarShown) {
-    // The main window applies the answer (bars and association) itself.
-    frmOptions dialog(owner, nullptr);
-    dialog.SetBarStates(toolbarShown, statusBarShown);
-    QObject::connect(&dialog, &frmOptions::ToolbarChosen, &dialog, [](bool) {});
-    QObject::connect(&dialog, &frmOptions::StatusBarChosen, &dialog, [](bool) {});
-    dialog.exec();
-    return dialog.Answer();
+    // The main window stores and applies the answer (bars and association) itself.
+    const auto dialog = frmOptions::AnswerOnly(owner);
+    dialog->SetBarStates(toolbarShown, statusBarShown);
+    dialog->exec();
+    return dialog->Answer();
 }
 
 bool QtUserPrompt::AcceptLicence(QWidget* owner) {
@@ -160,10 +158,21 @@ QString QtUserPrompt::QtFilter(const QString& filter) {
 
 QStringList QtUserPrompt::ShowOpenDialog(QWidget* owner, const QString& title,
                                          const QString& filter, bool multiSelect) {
-    if (multiSelect)
-        return QFileDialog::getOpenFileNames(owner, title, QString(), QtFilter(filter));
-    const QString file = QFileDialog::getOpenFileName(owner, title, QString(), QtFilter(filter));
-    return file.isEmpty() ? QStringList() : QStringList{file};
+    const auto dialog = MakeOpenDialog(owner, title, filter, multiSelect);
+    if (dialog->exec() != QDialog::Accepted)
+        return {};
+    return dialog->selectedFiles();
+}
+
+std::unique_ptr<QFileDialog> QtUserPrompt::MakeOpenDialog(QWidget* owner, const QString& title,
+                                                          const QString& filter, bool multiSelect) {
+    auto dialog = std::make_unique<QFileDialog>(owner, title, QString(), QtFilter(filter));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    // The files chosen for Add Files are added, so the button says so.
+    if (title == QStringLiteral("Add Files"))
+        dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
+    return dialog;
 }
 
 QString QtUserPrompt::ShowSaveDialog(QWidget* owner, const QString& title, const QString& filter,

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class QFileDialog;
 class QMessageBox;
 
 namespace manager {
@@ -33,6 +34,10 @@ public:
     // third); the text's CR LF line breaks shown as lines.
     static std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const QString& text,
                                                        int style, const QString& title);
+    // The file-open dialog ShowOpenDialog runs: one file or several that must exist; the
+    // accept button reads "Add" for "Add Files".
+    static std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, const QString& title,
+                                                       const QString& filter, bool multiSelect);
     // The answer number of a clicked standard button (1 OK ... 7 No).
     static int AnswerOf(int standardButton);
 };

@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "AppSettings.h"
+#include "ArchiveAssociation.h"
 #include "ContentsList.h"
 #include "ToolbarIcons.h"
 #include "UserPrompt.h"
@@ -55,6 +56,7 @@ QRect ScreenRect() {
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
+    associate_ = [](bool remove) { AssociateArchiveType(remove); };
     lserv_.SetListener(this);
     lserv_.SetWorkFolder(GetAppSetting(kOptions, QStringLiteral("TempFolder"),
                                        QString::fromStdString(IO().GetTempDir()))
@@ -350,6 +352,19 @@ void frmMain::SetStatusText(const QString& text, bool strip, bool keep) {
     status_->setText(caption);
     if (!keep)
         impdly_.start();
+}
+
+void frmMain::SetAssociator(std::function<void(bool remove)> associate) {
+    associate_ = std::move(associate);
+}
+
+void frmMain::DialogCaption(const QString& caption) {
+    if (!caption.isEmpty()) {
+        SetStatusText(caption, false, false);
+        return;
+    }
+    impdly_.stop();
+    status_->clear();
 }
 
 QString frmMain::StatusText() const {

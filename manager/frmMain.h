@@ -59,6 +59,9 @@ public:
     // cleared after 2600 ms).
     void SetStatusText(const QString& text, bool strip, bool keep);
     QString StatusText() const;
+    // While the password or extract dialog is open the status bar shows its caption
+    // (cleared after the status delay); an empty caption empties the bar when it closes.
+    void DialogCaption(const QString& caption);
     // The default extraction folder of the open archive (not created).
     QString ResolveFolder() const;
 
@@ -74,6 +77,9 @@ public:
     bool ToolbarMark() const;
     bool StatusBarMark() const;
     frmproc* ProgressDialog() const { return proc_.data(); }
+    // What the Options command runs to write (false) or remove (true) the ".tva"
+    // association; by default AssociateArchiveType.
+    void SetAssociator(std::function<void(bool remove)> associate);
     bool Unloaded() const { return unloaded_; }
 
     // Commands of the menus and toolbar.
@@ -144,6 +150,7 @@ private:
     QTimer impdly_;
     QLabel* status_ = nullptr;
     QPointer<frmproc> proc_;
+    std::function<void(bool remove)> associate_;
 
     bool batch_ = false;
     Decision decision_ = Decision::None;

@@ -6,6 +6,7 @@
 #include "ShellOpen.h"
 #include "UserPrompt.h"
 #include "frmMain.h"
+#include "frmOptions.h"
 #include "frmsplash.h"
 #include "mdlMain.h"
 
@@ -96,7 +97,11 @@ bool frmMain::OpenArchiveFile(const QString& path, const QString& password) {
         }
         if (answer.isEmpty()) {
             const QString comment = QString::fromStdString(probe.GetComment());
+            // The password dialog's own caption.
+            DialogCaption(QStringLiteral("Password - ") +
+                          QString::fromStdString(IO().TextSmaller(path.toStdString(), 12, "/")));
             answer = Prompt().AskPassword(this, comment, path);
+            DialogCaption({});
             Flags().passwordAnswer = answer;
             if (answer.isEmpty())
                 return false;
@@ -184,19 +189,12 @@ void frmMain::cmdOptions() {
     if (!answer.Accepted)
         return;
     SetBusyCursor(true, false);
-    const auto flag = [](bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); };
-    SaveAppSetting(kOptions, QStringLiteral("DisplaySplash"), flag(answer.DisplaySplash));
-    SaveAppSetting(kOptions, QStringLiteral("DisplayOpenDialog"), flag(answer.DisplayOpenDialog));
     // The commands invert the marks, so set them to the opposite first.
     Action(QStringLiteral("mToolbar"))->setChecked(!answer.Toolbar);
     cmdToolbar();
     Action(QStringLiteral("mStatusBar"))->setChecked(!answer.StatusBar);
     cmdStatusBar();
-    if (answer.AssociateChanged) {
-        SaveAppSetting(kOptions, QStringLiteral("Accosiate"), flag(answer.Associate));
-        AssociateArchiveType(!answer.Associate);
-    }
-    SaveAppSetting(kOptions, QStringLiteral("ExtractFolder"), answer.ExtractFolder);
+    frmOptions::StoreAnswer(answer, associate_);
     SetBusyCursor(false, false);
 }
 

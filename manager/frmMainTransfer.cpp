@@ -185,8 +185,10 @@ void frmMain::extract_files() {
     RunFlags& flags = Flags();
     const QList<int> selected = alist_->SelectedItemData();
     flags.extractDestination.clear();
+    DialogCaption(QStringLiteral("Extract"));
     const ExtractAnswer answer =
         Prompt().AskExtractOptions(this, ResolveFolder(), !selected.isEmpty());
+    DialogCaption({});
     if (answer.Destination.isEmpty()) {
         CheckUrgentCancel();
         return;

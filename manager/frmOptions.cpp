@@ -176,11 +176,30 @@ void frmOptions::Browse() {
     dests_->setText(folder);
 }
 
+std::unique_ptr<frmOptions> frmOptions::AnswerOnly(QWidget* parent) {
+    auto dialog = std::make_unique<frmOptions>(nullptr, parent);
+    dialog->answerOnly_ = true;
+    return dialog;
+}
+
+void frmOptions::StoreAnswer(const OptionsAnswer& answer,
+                             const std::function<void(bool remove)>& associate) {
+    if (!answer.Accepted)
+        return;
+    SaveAppSetting(kOptions, QStringLiteral("DisplaySplash"), Flag(answer.DisplaySplash));
+    SaveAppSetting(kOptions, QStringLiteral("DisplayOpenDialog"), Flag(answer.DisplayOpenDialog));
+    if (answer.AssociateChanged) {
+        SaveAppSetting(kOptions, QStringLiteral("Accosiate"), Flag(answer.Associate));
+        if (associate)
+            associate(!answer.Associate);
+    }
+    SaveAppSetting(kOptions, QStringLiteral("ExtractFolder"),
+                   answer.ExtractFolder.trimmed().isEmpty() ? kArchiveFolder
+                                                            : answer.ExtractFolder);
+}
+
 void frmOptions::Ok() {
     BusyCursor busy;
-    SaveAppSetting(kOptions, QStringLiteral("DisplaySplash"), Flag(chks_[0]->isChecked()));
-    SaveAppSetting(kOptions, QStringLiteral("DisplayOpenDialog"), Flag(chks_[1]->isChecked()));
-
     answer_.Accepted = true;
     answer_.DisplaySplash = chks_[0]->isChecked();
     answer_.DisplayOpenDialog = chks_[1]->isChecked();
@@ -188,6 +207,12 @@ void frmOptions::Ok() {
     answer_.StatusBar = chks_[3]->isChecked();
     answer_.Associate = chks_[5]->isChecked();
     answer_.AssociateChanged = changed_[5];
+    changed_[5] = false;
+    answer_.ExtractFolder = dests_->text().trimmed().isEmpty() ? kArchiveFolder : dests_->text();
+    if (answerOnly_) {
+        accept();
+        return;
+    }
 
     if (isSignalConnected(QMetaMethod::fromSignal(&frmOptions::ToolbarChosen)))
         emit ToolbarChosen(answer_.Toolbar);
@@ -197,16 +222,7 @@ void frmOptions::Ok() {
         emit StatusBarChosen(answer_.StatusBar);
     else if (QStatusBar* statusBar = StatusBarOf(parentWidget()))
         statusBar->setVisible(answer_.StatusBar);
-
-    if (changed_[5]) {
-        changed_[5] = false;
-        SaveAppSetting(kOptions, QStringLiteral("Accosiate"), Flag(chks_[5]->isChecked()));
-        if (associate_)
-            associate_(!chks_[5]->isChecked());
-    }
-    const QString folder = dests_->text().trimmed().isEmpty() ? kArchiveFolder : dests_->text();
-    SaveAppSetting(kOptions, QStringLiteral("ExtractFolder"), folder);
-    answer_.ExtractFolder = folder;
+    StoreAnswer(answer_, associate_);
     accept();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QLineEdit;
@@ -19,6 +20,16 @@ public:
     // association box was clicked.
     explicit frmOptions(std::function<void(bool remove)> associate, QWidget* parent = nullptr);
     frmOptions(QWidget* parent, std::function<void(bool remove)> associate);
+
+    // A dialog that only answers: OK stores nothing and leaves the bars alone, for an
+    // owner that stores and applies the answer itself (the main window's Options command).
+    static std::unique_ptr<frmOptions> AnswerOnly(QWidget* parent);
+
+    // Stores an accepted answer: the start-up flags, the extraction folder and, when the
+    // association box was clicked, "Accosiate" with one call of associate(remove). The one
+    // place the options are stored, whoever asked.
+    static void StoreAnswer(const OptionsAnswer& answer,
+                            const std::function<void(bool remove)>& associate);
 
     // The main window's toolbar and status bar state; by default read from a
     // QMainWindow parent.
@@ -42,6 +53,7 @@ private:
     void Ok();
 
     std::function<void(bool)> associate_;
+    bool answerOnly_ = false;
     QCheckBox* chks_[kChecks];
     bool changed_[kChecks] = {};
     QLineEdit* dests_;

@@ -3,6 +3,10 @@
 #include "WindowFixture.h"
 
 #include "HelpFile.h"
+#include "frmOptions.h"
+
+#include <QCheckBox>
+#include <QPushButton>
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -300,6 +304,68 @@ TEST_F(FileCommandsTest, OptionsAreStoredAndApplied) {
     prompt_.Options(options);
     w.Action("mOptions")->trigger();
     EXPECT_EQ(manager::IO().GetRegValue("", "", "", "<none>", ".tva", 0x80000000u), "<none>");
+}
+
+TEST_F(FileCommandsTest, StatusBarNamesThePasswordDialogWhileItIsOpen) {
+    const std::string archive = MakeArchive("a-long-archive-name.tva", "secret", {{"a.txt", "a"}});
+    const QString caption = "Password - " + Q(manager::IO().TextSmaller(archive, 12, "/")) + " ";
+    for (const QString& password : {QString("secret"), QString()}) {
+        SCOPED_TRACE(password.isEmpty() ? "cancelled" : "answered");
+        manager::frmMain& w = Window();
+        QString during;
+        Answer answer;
+        answer.text = password;
+        answer.during = [&] { during = w.StatusText(); };
+        prompt_.Files({Q(archive)}).Push(std::move(answer));
+        w.Action("mOpen")->trigger();
+        EXPECT_EQ(during, caption);
+        // Closed: emptied, then an opened archive's list tells its totals there.
+        if (password.isEmpty())
+            EXPECT_EQ(w.StatusText(), "");
+        else
+            EXPECT_TRUE(w.StatusText().startsWith("Selected 0 file(s)"))
+                << w.StatusText().toStdString();
+        EXPECT_EQ(w.Engine().IsOpen(), !password.isEmpty());
+        DropWindow();
+    }
+}
+
+// Answers the Options command with the program's own dialog, used as a person would.
+class DialogOptionsPrompt : public ScriptedPrompt {
+public:
+    bool clickAssociation = false;
+    manager::OptionsAnswer AskOptions(QWidget* owner, bool toolbarShown,
+                                      bool statusBarShown) override {
+        const auto dialog = manager::frmOptions::AnswerOnly(owner);
+        dialog->SetBarStates(toolbarShown, statusBarShown);
+        if (clickAssociation)
+            dialog->findChild<QCheckBox*>("chks5")->click();
+        dialog->findChild<QPushButton*>("cmdOk")->click();
+        return dialog->Answer();
+    }
+};
+
+TEST_F(FileCommandsTest, OptionsRunTheAssociationOncePerChange) {
+    manager::frmMain& w = Window();
+    DialogOptionsPrompt dialogs;
+    std::vector<bool> removals;
+    w.SetAssociator([&](bool remove) { removals.push_back(remove); });
+
+    dialogs.clickAssociation = true; // checked at start: the click unchecks it
+    w.Action("mOptions")->trigger();
+    EXPECT_EQ(removals, std::vector<bool>{true});
+    EXPECT_EQ(manager::GetAppSetting("Options", "Accosiate", "x"), "0");
+
+    dialogs.clickAssociation = false;
+    w.Action("mOptions")->trigger();
+    EXPECT_EQ(removals, std::vector<bool>{true});
+
+    dialogs.clickAssociation = true;
+    w.Action("mOptions")->trigger();
+    EXPECT_EQ(removals, (std::vector<bool>{true, false}));
+    EXPECT_EQ(manager::GetAppSetting("Options", "Accosiate", "x"), "1");
+    EXPECT_EQ(manager::GetAppSetting("Options", "ExtractFolder", "x"), "/archive");
+    manager::SetPrompt(&prompt_);
 }
 
 TEST_F(FileCommandsTest, ViewCommandsToggleToolbarAndStatusBar) {

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -318,6 +319,39 @@ TEST_F(DialogsTest, OptionsArchiveFolderProposesTheTemporaryFolder) {
     EXPECT_TRUE(f.associateCalls.empty());
     EXPECT_EQ(GetAppSetting(kOptions, "Accosiate", "untouched"), "untouched");
     EXPECT_FALSE(dialog.Answer().AssociateChanged);
+}
+
+TEST_F(DialogsTest, OptionsThatOnlyAnswerStoreNothing) {
+    const auto dialog = frmOptions::AnswerOnly(nullptr);
+    ShowActive(dialog.get());
+    Tick(Child<QCheckBox>(dialog.get(), "chks5"));
+    Tick(Child<QCheckBox>(dialog.get(), "chks0"));
+    QTest::mouseClick(Child<QPushButton>(dialog.get(), "cmdOk"), Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog->Answer().Accepted);
+    EXPECT_TRUE(dialog->Answer().AssociateChanged);
+    EXPECT_FALSE(dialog->Answer().Associate);
+    EXPECT_FALSE(dialog->Answer().DisplaySplash);
+    EXPECT_EQ(dialog->Answer().ExtractFolder, "/archive");
+    for (const char* key : {"Accosiate", "DisplaySplash", "DisplayOpenDialog", "ExtractFolder"})
+        EXPECT_EQ(GetAppSetting(kOptions, key, "untouched"), "untouched") << key;
+}
+
+TEST_F(DialogsTest, AddFilesDialogAcceptsWithAdd) {
+    struct Case {
+        const char* title;
+        bool multi;
+        bool add;
+    };
+    for (const Case& c : {Case{"Add Files", true, true}, Case{"Open Archive", false, false}}) {
+        SCOPED_TRACE(c.title);
+        const auto dialog =
+            QtUserPrompt::MakeOpenDialog(nullptr, c.title, "*.* (All Files)|*.*", c.multi);
+        EXPECT_EQ(dialog->windowTitle(), c.title);
+        EXPECT_EQ(dialog->fileMode(),
+                  c.multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        EXPECT_EQ(dialog->labelText(QFileDialog::Accept) == "Add", c.add);
+    }
 }
 
 TEST_F(DialogsTest, OptionsUncheckingTheAssociationRemovesIt) {

@@ -291,6 +291,28 @@ TEST_F(TransferTest, OverwriteQuestionsOfExtract) {
     EXPECT_FALSE(manager::Flags().busy);
 }
 
+TEST_F(TransferTest, StatusBarNamesTheExtractDialogWhileItIsOpen) {
+    struct Case {
+        const char* name;
+        bool cancel;
+    };
+    for (const Case& c : {Case{"extracted", false}, Case{"cancelled", true}}) {
+        SCOPED_TRACE(c.name);
+        manager::frmMain& w = OpenBox({{"docs/a.txt", "alpha"}});
+        w.SetStatusText("before", false, true);
+        QString during;
+        Answer answer;
+        answer.extract = {c.cancel ? QString() : Q(Path("out")), true, true};
+        answer.during = [&] { during = w.StatusText(); };
+        prompt_.Push(std::move(answer));
+        w.Action("mExtract")->trigger();
+        EXPECT_EQ(during, "Extract ");
+        EXPECT_EQ(w.StatusText(), "");
+        EXPECT_EQ(std::filesystem::exists(Path("out/docs/a.txt")), !c.cancel);
+        std::filesystem::remove_all(Path("out"));
+    }
+}
+
 TEST_F(TransferTest, CancelledExtractDialogExtractsNothing) {
     OpenBox({{"docs/a.txt", "alpha"}});
     prompt_.Extract({}, false, true);
