@@ -10,8 +10,10 @@
 #                             against the static libraries of build-bench
 #   INSTALL_BENCH=path        use this installer driver instead of building
 #                             bench/install_bench.cpp against build-bench
+#   KEEPVAULT_BENCH=path      use this window driver instead of building
+#                             bench/keepvault_bench.cpp against build-bench (with the GUI)
 #   BENCH_SCALE=0.01          shrink every size and count by this factor for a quick try
-#   BENCH_ONLY="big crypt"    run only these sections (big small delete list crypt install)
+#   BENCH_ONLY="big crypt"    run only these sections (big small delete list crypt install gui)
 #
 # Each case runs 5 times, round-robin with the cases it is compared with, and the
 # medians are compared.
@@ -59,7 +61,7 @@ INSTALL_FILE_BYTES=262144 # 2 000 files of 256 KiB: 500 MiB
 seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f", b - a }'; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-declare -A MEDIAN CASE_PREP CASE_CMD
+declare -A MEDIAN CASE_PREP CASE_CMD CASE_SELF
 CASES=()
 # measure NAME PREPARE COMMAND...: registers a case; PREPARE runs untimed before each run.
 measure() {
@@ -68,6 +70,13 @@ measure() {
     CASE_PREP[$name]=$2
     shift 2
     printf -v "CASE_CMD[$name]" '%q ' "$@"
+    CASE_SELF[$name]=0
+}
+# measure_self NAME PREPARE COMMAND...: like measure, for a command that prints the seconds
+# of its measured part as its last line (the window driver: its start-up is not counted).
+measure_self() {
+    measure "$@"
+    CASE_SELF[$1]=1
 }
 # run_cases RUNS: runs the registered cases round-robin, one run of each per round, so a
 # slow spell of the machine's disk falls on every case alike; then prints the medians.
@@ -85,12 +94,16 @@ run_cases() {
             # case pays for another's writes.
             sync
             t0=$EPOCHREALTIME
-            if ! eval "${CASE_CMD[$name]}" >/dev/null 2>"$WORK/stderr"; then
+            if ! eval "${CASE_CMD[$name]}" >"$WORK/stdout" 2>"$WORK/stderr"; then
                 echo "bench: '$name' failed:" >&2
                 cat "$WORK/stderr" >&2
                 exit 1
             fi
-            times[$name]+="$(seconds_since "$t0") "
+            if ((CASE_SELF[$name])); then
+                times[$name]+="$(tail -n 1 "$WORK/stdout") "
+            else
+                times[$name]+="$(seconds_since "$t0") "
+            fi
         done
     done
     for name in "${CASES[@]}"; do
@@ -135,8 +148,8 @@ make_files() {
     done
 }
 
-# BENCH_ONLY="big small delete list crypt install" (any of them) runs only those sections.
-ONLY=${BENCH_ONLY:-big small delete list crypt install}
+# BENCH_ONLY="big small delete list crypt install gui" (any of them) runs only those sections.
+ONLY=${BENCH_ONLY:-big small delete list crypt install gui}
 wanted() { [[ " $ONLY " == *" $1 "* ]]; }
 
 echo "tva: $TVA"
@@ -346,6 +359,59 @@ if wanted install; then
     ratio "$INSTALL_COUNT files install: Hoist1/cabextract+cp+rm" "install Hoist1" \
         "install cabextract + cp + rm" ""
     ratio "$INSTALL_COUNT files uninstall: Hoist1/rm -r" "uninstall Hoist1" "uninstall rm -r" 2
+fi
+
+# --- the archive manager's window against tva (offscreen) ---------------------------
+if wanted gui; then
+    if [[ -z "${KEEPVAULT_BENCH:-}" ]]; then
+        echo "Building the window driver against $ROOT/build-bench ..." >&2
+        cmake -S "$ROOT" -B "$ROOT/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DKV_BUILD_TESTS=OFF -DKV_BUILD_GUI=ON >/dev/null
+        cmake --build "$ROOT/build-bench" --target kv_manager >/dev/null
+        KEEPVAULT_BENCH="$ROOT/build-bench/keepvault_bench"
+        # shellcheck disable=SC2046
+        c++ -std=c++20 -O2 -DNDEBUG -fPIC -I"$ROOT/manager" -I"$ROOT/archive" -I"$ROOT/common" \
+            -I"$ROOT/platform" $(pkg-config --cflags Qt6Widgets) \
+            "$ROOT/bench/keepvault_bench.cpp" -o "$KEEPVAULT_BENCH" \
+            "$ROOT/build-bench/manager/libkv_manager.a" \
+            "$ROOT/build-bench/archive/libkv_archive.a" \
+            "$ROOT/build-bench/common/libkv_common.a" \
+            "$ROOT/build-bench/platform/libkv_platform.a" \
+            $(pkg-config --libs Qt6Widgets sqlite3 fontconfig) -pthread -ldl
+    fi
+    [[ -x "$KEEPVAULT_BENCH" ]] || { echo "no window driver at $KEEPVAULT_BENCH" >&2; exit 2; }
+    kvb() { "$KEEPVAULT_BENCH" --password-file "$PW" "$@"; }
+
+    echo "Window: one file of $BIG_BYTES bytes added and extracted:"
+    mkdir -p "$WORK/gui"
+    head -c "$BIG_BYTES" /dev/urandom >"$WORK/gui/big.bin"
+    prep_gui_add_tva() { new_archive "$WORK/gui-tva.tva"; }
+    measure "gui add tva" prep_gui_add_tva tva add "$WORK/gui-tva.tva" "$WORK/gui/big.bin"
+    prep_gui_add_win() { new_archive "$WORK/gui-win.tva"; }
+    measure_self "gui add window" prep_gui_add_win kvb add "$WORK/gui/big.bin" "$WORK/gui-win.tva"
+    # Both extract the same archive, the one tva made.
+    measure "gui extract tva" prep_out tva extract -o "$WORK/out" "$WORK/gui-tva.tva"
+    measure_self "gui extract window" prep_out kvb extract "$WORK/gui-tva.tva" "$WORK/out"
+    run_cases 5
+    cmp -s "$WORK/gui/big.bin" "$(find "$WORK/out" -name big.bin -print -quit)" ||
+        { echo "bench: the window extracted another file" >&2; exit 1; }
+    rm -rf "$WORK/gui" "$WORK/out" "$WORK/gui-tva.tva" "$WORK/gui-win.tva"
+    ratio "1 big file add: window/tva" "gui add window" "gui add tva" 1.3
+    ratio "1 big file extract: window/tva" "gui extract window" "gui extract tva" 1.3
+
+    echo "Window: $LIST_COUNT entries opened, listed and sorted by each of 6 columns:"
+    # The list section's archive when it ran, else the same one made here.
+    if [[ ! -e "$WORK/many.tva" ]]; then
+        make_files "$WORK/many" "$LIST_COUNT" 64
+        new_archive "$WORK/many.tva"
+        tva add --recursive "$WORK/many.tva" "$WORK/many" >/dev/null
+        rm -rf "$WORK/many"
+    fi
+    measure "gui list tva" nothing tva list --tsv "$WORK/many.tva"
+    measure_self "gui list+sort window" nothing kvb list "$WORK/many.tva"
+    run_cases 5
+    ratio "$LIST_COUNT entries: window list+6 sorts/tva list" "gui list+sort window" \
+        "gui list tva" ""
 fi
 
 echo
