@@ -1,10 +1,35 @@
 #!/usr/bin/env bash
 # Builds the suite and starts its main job: the archive manager when a display is
 # available; without one, a short demonstration of the archive engine through `tva`.
+#   bash scripts/start.sh [archive.tva]     the archive manager (a sample archive if none)
+#   bash scripts/start.sh install-sample    the installer on the Notekeeper sample
+#                                           (the wizard, or unattended without a display)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${KV_BUILD_DIR:-$here/build}
 bash "$here/scripts/build.sh" "$build"
+
+if [ "${1:-}" = "install-sample" ]; then
+  # The sample application, assembled fresh in the user's cache folder.
+  sample=${XDG_CACHE_HOME:-$HOME/.cache}/gantrix-sample
+  bash "$here/scripts/make-examples.sh" "$sample" >/dev/null
+  hoist="$build/installer/wizard/Hoist1"
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "Starting the Notekeeper installation wizard ($sample/notekeeper)."
+    exec "$hoist" "$sample/notekeeper"
+  fi
+  echo "No display is available: installing Notekeeper unattended."
+  "$hoist" /silent "$sample/notekeeper"
+  # The command the installation registered for uninstalling, as a user's control panel
+  # would run it.
+  uninstall=$("$build/tools/reg/reg" query \
+    'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Notekeeper' /v UninstallString |
+    sed -n 's/^ *UninstallString *REG_SZ *//p')
+  echo
+  echo "Installed. To uninstall it again without windows:"
+  echo "  ${uninstall/ \/u:/ \/silent \/u:}"
+  exit 0
+fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$build/manager/keepvault" ]; then
   if [ "$#" -eq 0 ] && [ -x "$build/tools/tva/tva" ]; then
