@@ -1,4 +1,5 @@
 // Listing the files of a folder tree.
+#include "UniqueDir.h"
 #include "wbxIOHandler.h"
 
 #include <dirent.h>
@@ -9,21 +10,6 @@
 #include <utility>
 
 namespace {
-
-class Dir {
-public:
-    explicit Dir(const std::string& path) : dir_(::opendir(path.c_str())) {}
-    ~Dir() {
-        if (dir_)
-            ::closedir(dir_);
-    }
-    Dir(const Dir&) = delete;
-    Dir& operator=(const Dir&) = delete;
-    DIR* Get() const { return dir_; }
-
-private:
-    DIR* dir_;
-};
 
 char Lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -60,7 +46,7 @@ bool List(const std::string& folder, Walk& walk) {
         return false;
     if (!walk.visited.insert({self.st_dev, self.st_ino}).second)
         return true;
-    Dir dir(folder);
+    platform::UniqueDir dir(folder);
     if (!dir.Get())
         return false;
     const std::string base = folder.back() == '/' ? folder : folder + "/";

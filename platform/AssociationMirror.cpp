@@ -3,6 +3,8 @@
 #include "KnownFolders.h"
 #include "RegistryStore.h"
 #include "ShortcutFile.h"
+#include "UniqueDir.h"
+#include "UniqueFd.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,36 +24,6 @@ namespace platform {
 namespace {
 
 constexpr const char* kMimePrefix = "application/x-";
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-class Dir {
-public:
-    explicit Dir(const std::string& path) : dir_(::opendir(path.c_str())) {}
-    ~Dir() {
-        if (dir_)
-            ::closedir(dir_);
-    }
-    Dir(const Dir&) = delete;
-    Dir& operator=(const Dir&) = delete;
-    DIR* Get() const { return dir_; }
-
-private:
-    DIR* dir_;
-};
 
 bool MakeFolders(const std::string& path) {
     std::size_t at = 1;
@@ -217,7 +189,7 @@ bool RemoveStale(const std::string& folder, const std::string& suffix, const std
     bool removed = false;
     std::vector<std::string> stale;
     {
-        Dir dir(folder);
+        UniqueDir dir(folder);
         if (!dir.Get())
             return false;
         while (const dirent* entry = ::readdir(dir.Get())) {
@@ -427,7 +399,7 @@ bool AssociationMirror::Refresh() {
     const std::string root = KnownFolders::Root();
     if (!MakeFolders(root))
         return false;
-    Fd lock(
+    UniqueFd lock(
         ::open((root + "/association-mirror.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (lock.Get() < 0)
         return false;

@@ -1,6 +1,7 @@
 #include "ProfileFile.h"
 
 #include "PlainText.h"
+#include "UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,30 +19,10 @@ namespace {
 
 constexpr std::size_t kMaxValueChars = 255; // what fits a 256-character buffer
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    int Release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
 // Whole file; nullopt when it cannot be read.
 std::optional<std::string> Slurp(const std::string& path) {
     // O_NONBLOCK: a pipe under the file's name must not hang the reader.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.Get() < 0)
         return std::nullopt;
     struct stat st {};
@@ -173,7 +154,7 @@ bool ReplaceAtomically(const std::string& file, const std::string& bytes,
         if (raw < 0 && errno != EEXIST)
             return false;
     }
-    Fd fd(raw);
+    UniqueFd fd(raw);
     if (fd.Get() < 0)
         return false;
     bool ok = (!keepMode || ::fchmod(fd.Get(), *keepMode) == 0) && WriteAll(fd.Get(), bytes) &&
@@ -273,7 +254,7 @@ bool ProfileFile::Write(const std::string& file, const std::string& section, con
         return false;
     const std::string target = ResolveTarget(file);
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        Fd lock(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        UniqueFd lock(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
         if (lock.Get() < 0) {
             if (errno != ENOENT)
                 return false;

@@ -1,4 +1,5 @@
 #include "ShortcutFile.h"
+#include "UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,26 +13,6 @@
 namespace platform {
 
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    bool CloseChecked() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -349,7 +330,7 @@ bool ShortcutFile::WriteFileAtomically(const std::string& path, const std::strin
         (folder.empty() ? std::string(".") : folder) + "/." + BaseName(path) + ".XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
-    Fd fd(::mkostemp(name.data(), O_CLOEXEC));
+    UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
     if (fd.Get() < 0)
         return false;
     bool ok = ::fchmod(fd.Get(), static_cast<mode_t>(mode)) == 0;
@@ -364,7 +345,7 @@ bool ShortcutFile::WriteFileAtomically(const std::string& path, const std::strin
             written += static_cast<std::size_t>(n);
     }
     ok = ok && ::fsync(fd.Get()) == 0;
-    ok = fd.CloseChecked() && ok;
+    ok = fd.Close() && ok;
     ok = ok && ::rename(name.data(), path.c_str()) == 0;
     if (!ok)
         ::unlink(name.data());

@@ -17,7 +17,7 @@ CryptWorkFile::CryptWorkFile(const std::string& target) : target_(target) {
         const std::string name = folder + "/.crypt_" + std::to_string(n) + ".tmp";
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            fd_ = CryptFd(fd);
+            fd_ = platform::UniqueFd(fd);
             path_ = name;
             return;
         }

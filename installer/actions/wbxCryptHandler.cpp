@@ -1,11 +1,11 @@
 #include "wbxCryptHandler.h"
 
 #include "AnsiCodec.h"
-#include "CryptFd.h"
 #include "CryptKeyStream.h"
 #include "CryptReader.h"
 #include "CryptWorkFile.h"
 #include "TempNames.h"
+#include "UniqueFd.h"
 #include "wbxIOHandler.h"
 
 #include <cerrno>
@@ -125,7 +125,7 @@ std::string wbxCryptHandler::Process(bool encrypt, const std::string& source,
             return {};
     }
 
-    CryptFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    platform::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (!in.Valid() || ::fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};

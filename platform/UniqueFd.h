@@ -4,15 +4,17 @@
 
 #include <utility>
 
-class CryptFd {
+namespace platform {
+
+class UniqueFd {
 public:
-    CryptFd() = default;
-    explicit CryptFd(int fd) : fd_(fd) {}
-    ~CryptFd() { Reset(); }
-    CryptFd(const CryptFd&) = delete;
-    CryptFd& operator=(const CryptFd&) = delete;
-    CryptFd(CryptFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    CryptFd& operator=(CryptFd&& other) noexcept {
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { Reset(); }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
         if (this != &other) {
             Reset();
             fd_ = std::exchange(other.fd_, -1);
@@ -22,12 +24,13 @@ public:
 
     int Get() const { return fd_; }
     bool Valid() const { return fd_ >= 0; }
+    // Gives up ownership without closing.
+    int Release() { return std::exchange(fd_, -1); }
     // Closes now and reports whether the close succeeded (a late write error shows here).
     bool Close() {
         if (fd_ < 0)
             return true;
-        const int rc = ::close(std::exchange(fd_, -1));
-        return rc == 0;
+        return ::close(std::exchange(fd_, -1)) == 0;
     }
     void Reset() {
         if (fd_ >= 0)
@@ -37,3 +40,5 @@ public:
 private:
     int fd_ = -1;
 };
+
+} // namespace platform
