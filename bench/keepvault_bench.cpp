@@ -120,6 +120,9 @@ int main(int argc, char** argv) {
         std::ifstream in(args[1]);
         std::getline(in, password);
     }
+    // The window works with full paths, as its dialogs give them.
+    for (std::size_t i = 3; i < args.size(); ++i)
+        args[i] = fs::absolute(args[i]).lexically_normal().string();
     const std::string mode = args[2];
     const std::size_t needed = mode == "list" ? 4 : 5;
     if ((mode != "add" && mode != "extract" && mode != "list") || args.size() != needed)

@@ -156,7 +156,8 @@ private:
     Decision decision_ = Decision::None;
     bool commandRunning_ = false;
     bool unloaded_ = false;
-    std::int16_t lastPercent_ = -1;
+    std::int16_t lastPercent_ = -1; // what the progress dialog shows
+    std::string lastText_;
     QElapsedTimer sinceEvents_;
 };
 

@@ -13,9 +13,10 @@
 namespace manager {
 
 namespace {
-// Window events run inside a process at most this often (and whenever the percent
-// moves), so that a large file is not slowed down by the event loop.
-constexpr qint64 kEventIntervalMs = 40;
+// Window events run inside a process at most this often, and the progress dialog shows
+// what changed only then: its bar repaints at once on every new value, which cost a
+// large file more than the engine's own work when it followed every percent.
+constexpr qint64 kEventIntervalMs = 50;
 
 QString ShortPath(const std::string& path) {
     return QString::fromStdString(IO().TextSmaller(path, 30, "/"));
@@ -60,17 +61,19 @@ void frmMain::Progress(std::int16_t& percent, std::int32_t& operation, std::stri
     if (!flags.progressShown)
         ShowProgressDialog(operation);
 
-    if (percent != lastPercent_ || !sinceEvents_.isValid() ||
-        sinceEvents_.elapsed() >= kEventIntervalMs) {
-        lastPercent_ = percent;
-        QApplication::processEvents();
+    if (!sinceEvents_.isValid() || sinceEvents_.elapsed() >= kEventIntervalMs) {
         sinceEvents_.restart();
-    }
-    PassCancel();
-    if (proc_) {
-        proc_->SetCancelRequested(Flags().cancelRequested);
-        proc_->SetShuttingDown(Flags().shutdown);
-        proc_->SetProgress(percent, QString::fromStdString(text));
+        if (proc_ && (percent != lastPercent_ || text != lastText_)) {
+            lastPercent_ = percent;
+            lastText_ = text;
+            proc_->SetProgress(percent, QString::fromStdString(text));
+        }
+        QApplication::processEvents();
+        PassCancel();
+        if (proc_) {
+            proc_->SetCancelRequested(Flags().cancelRequested);
+            proc_->SetShuttingDown(Flags().shutdown);
+        }
     }
     PassCancel();
 }
@@ -93,6 +96,8 @@ void frmMain::ShowProgressDialog(std::int32_t operation) {
     disabler(false);
     if (!proc_) {
         proc_ = new frmproc(this, flags.cancelAllowed);
+        lastPercent_ = -1;
+        lastText_.clear();
         connect(proc_.data(), &frmproc::CancelRequested, this,
                 [] { Flags().cancelRequested = true; });
     }
@@ -135,6 +140,7 @@ void frmMain::CompleteCleanup(std::int32_t) {
         flags.cancelRequested = false;
         flags.busy = false;
         lastPercent_ = -1;
+        lastText_.clear();
         sinceEvents_.invalidate();
     }
     SetBusyCursor(false, false);

@@ -309,7 +309,9 @@ TEST_F(TransferTest, StatusBarNamesTheExtractDialogWhileItIsOpen) {
         EXPECT_EQ(during, "Extract ");
         EXPECT_EQ(w.StatusText(), "");
         EXPECT_EQ(std::filesystem::exists(Path("out/docs/a.txt")), !c.cancel);
+        DropWindow();
         std::filesystem::remove_all(Path("out"));
+        std::filesystem::remove(archive_);
     }
 }
 
