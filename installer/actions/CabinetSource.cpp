@@ -197,7 +197,11 @@ void CabinetSource::cleanup_temp() {
     // Last added first: files before the folders they were extracted into. A folder
     // goes only when it is empty; nothing the run did not make is removed.
     for (auto it = files.rbegin(); it != files.rend(); ++it) {
-        platform::FileAttributes::Set(*it, platform::FileAttributes::Normal);
+        // An extracted file whose data an installed file took over (a second link) is
+        // only unnamed here: the installed file keeps its attributes.
+        struct stat st {};
+        if (::lstat(it->c_str(), &st) != 0 || S_ISDIR(st.st_mode) || st.st_nlink == 1)
+            platform::FileAttributes::Set(*it, platform::FileAttributes::Normal);
         std::remove(it->c_str());
     }
     files.clear();

@@ -1,9 +1,11 @@
 #include "CabinetSystem.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,13 +14,23 @@
 namespace cabinet {
 namespace {
 
-// Handed to libmspack as its opaque file type.
+// Cabinets are read through a buffer of this size: the library asks for block headers,
+// file entries and names a few bytes at a time.
+constexpr std::size_t kReadBuffer = 1u << 20;
+
+// Handed to libmspack as its opaque file type. A cabinet opened for reading has a
+// buffer: start is the offset of its first byte in the file, used how much it holds,
+// at the next byte to hand out; the descriptor stands at start + used.
 struct SysFile {
     int fd;
+    char* buffer; // null: unbuffered (the files written)
+    off_t start;
+    std::size_t used;
+    std::size_t at;
 };
 
-int FdOf(mspack_file* file) {
-    return reinterpret_cast<SysFile*>(file)->fd;
+SysFile* Of(mspack_file* file) {
+    return reinterpret_cast<SysFile*>(file);
 }
 
 mspack_file* Open(mspack_system*, const char* filename, int mode) {
@@ -42,35 +54,41 @@ mspack_file* Open(mspack_system*, const char* filename, int mode) {
     }
     if (filename == nullptr)
         return nullptr;
-    int fd = -1;
-    do {
-        fd = ::open(filename, flags, 0644);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return nullptr;
     auto* file = static_cast<SysFile*>(std::malloc(sizeof(SysFile)));
-    if (file == nullptr) {
-        ::close(fd);
+    if (file == nullptr)
+        return nullptr;
+    *file = SysFile{-1, nullptr, 0, 0, 0};
+    if (mode == MSPACK_SYS_OPEN_READ) {
+        file->buffer = static_cast<char*>(std::malloc(kReadBuffer));
+        if (file->buffer == nullptr) {
+            std::free(file);
+            return nullptr;
+        }
+    }
+    do {
+        file->fd = ::open(filename, flags, 0666);
+    } while (file->fd < 0 && errno == EINTR);
+    if (file->fd < 0) {
+        std::free(file->buffer);
+        std::free(file);
         return nullptr;
     }
-    file->fd = fd;
     return reinterpret_cast<mspack_file*>(file);
 }
 
 void Close(mspack_file* file) {
     if (file == nullptr)
         return;
-    ::close(FdOf(file));
+    ::close(Of(file)->fd);
+    std::free(Of(file)->buffer);
     std::free(file);
 }
 
-int Read(mspack_file* file, void* buffer, int bytes) {
-    if (file == nullptr || bytes < 0)
-        return -1;
-    auto* out = static_cast<char*>(buffer);
-    int done = 0;
+// Up to bytes from the descriptor; fewer only at the end of the file.
+ssize_t ReadFd(int fd, char* out, std::size_t bytes) {
+    std::size_t done = 0;
     while (done < bytes) {
-        const ssize_t n = ::read(FdOf(file), out + done, static_cast<std::size_t>(bytes - done));
+        const ssize_t n = ::read(fd, out + done, bytes - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -78,18 +96,59 @@ int Read(mspack_file* file, void* buffer, int bytes) {
         }
         if (n == 0)
             break;
-        done += static_cast<int>(n);
+        done += static_cast<std::size_t>(n);
     }
-    return done;
+    return static_cast<ssize_t>(done);
+}
+
+int Read(mspack_file* file, void* buffer, int bytes) {
+    if (file == nullptr || bytes < 0)
+        return -1;
+    SysFile& f = *Of(file);
+    auto* out = static_cast<char*>(buffer);
+    const auto want = static_cast<std::size_t>(bytes);
+    if (f.buffer == nullptr) {
+        const ssize_t n = ReadFd(f.fd, out, want);
+        return n < 0 ? -1 : static_cast<int>(n);
+    }
+    std::size_t done = 0;
+    while (done < want) {
+        if (f.at < f.used) {
+            const std::size_t take = std::min(want - done, f.used - f.at);
+            std::memcpy(out + done, f.buffer + f.at, take);
+            f.at += take;
+            done += take;
+            continue;
+        }
+        f.start += static_cast<off_t>(f.used);
+        f.used = 0;
+        f.at = 0;
+        if (want - done >= kReadBuffer) {
+            // A large request goes straight to the caller's memory.
+            const ssize_t n = ReadFd(f.fd, out + done, want - done);
+            if (n < 0)
+                return -1;
+            f.start += static_cast<off_t>(n);
+            done += static_cast<std::size_t>(n);
+            break;
+        }
+        const ssize_t n = ReadFd(f.fd, f.buffer, kReadBuffer);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        f.used = static_cast<std::size_t>(n);
+    }
+    return static_cast<int>(done);
 }
 
 int Write(mspack_file* file, void* buffer, int bytes) {
-    if (file == nullptr || bytes < 0)
+    if (file == nullptr || bytes < 0 || Of(file)->buffer != nullptr)
         return -1;
     const auto* in = static_cast<const char*>(buffer);
     int done = 0;
     while (done < bytes) {
-        const ssize_t n = ::write(FdOf(file), in + done, static_cast<std::size_t>(bytes - done));
+        const ssize_t n = ::write(Of(file)->fd, in + done, static_cast<std::size_t>(bytes - done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -103,6 +162,7 @@ int Write(mspack_file* file, void* buffer, int bytes) {
 int Seek(mspack_file* file, off_t offset, int mode) {
     if (file == nullptr)
         return -1;
+    SysFile& f = *Of(file);
     int whence = SEEK_SET;
     if (mode == MSPACK_SYS_SEEK_CUR)
         whence = SEEK_CUR;
@@ -110,11 +170,40 @@ int Seek(mspack_file* file, off_t offset, int mode) {
         whence = SEEK_END;
     else if (mode != MSPACK_SYS_SEEK_START)
         return -1;
-    return ::lseek(FdOf(file), offset, whence) < 0 ? -1 : 0;
+    if (f.buffer == nullptr)
+        return ::lseek(f.fd, offset, whence) < 0 ? -1 : 0;
+
+    off_t target = offset;
+    if (whence == SEEK_CUR) {
+        target = f.start + static_cast<off_t>(f.at) + offset;
+    } else if (whence == SEEK_END) {
+        struct stat st {};
+        if (::fstat(f.fd, &st) != 0)
+            return -1;
+        target = st.st_size + offset;
+    }
+    if (target < 0)
+        return -1;
+    // A place inside what the buffer holds needs no system call.
+    if (target >= f.start && target <= f.start + static_cast<off_t>(f.used)) {
+        f.at = static_cast<std::size_t>(target - f.start);
+        return 0;
+    }
+    if (::lseek(f.fd, target, SEEK_SET) < 0)
+        return -1;
+    f.start = target;
+    f.used = 0;
+    f.at = 0;
+    return 0;
 }
 
 off_t Tell(mspack_file* file) {
-    return file == nullptr ? -1 : ::lseek(FdOf(file), 0, SEEK_CUR);
+    if (file == nullptr)
+        return -1;
+    const SysFile& f = *Of(file);
+    if (f.buffer == nullptr)
+        return ::lseek(f.fd, 0, SEEK_CUR);
+    return f.start + static_cast<off_t>(f.at);
 }
 
 // The library's complaints about damaged cabinets become results, never output.

@@ -46,7 +46,9 @@ private:
 // file systems do not allow it.
 class DataMover {
 public:
-    DataMover(int in, int out) : in_(in), out_(out) {}
+    DataMover(int in, int out, std::int64_t block = kDefaultBlock)
+        : in_(in), out_(out), block_(static_cast<std::size_t>(std::clamp<std::int64_t>(
+                                  block, 1, static_cast<std::int64_t>(kBufferLimit)))) {}
 
     bool Move(std::int64_t& from, std::int64_t& to, std::int64_t length, bool& eof) {
         while (length > 0 && !eof) {
@@ -75,7 +77,7 @@ public:
                 continue;
             }
             if (buffer_.empty())
-                buffer_.resize(kBufferLimit);
+                buffer_.resize(block_);
             const std::size_t want = static_cast<std::size_t>(
                 std::min<std::int64_t>(length, static_cast<std::int64_t>(buffer_.size())));
             const ssize_t got = ::pread(in_, buffer_.data(), want, static_cast<off_t>(from));
@@ -114,6 +116,7 @@ private:
 
     int in_;
     int out_;
+    std::size_t block_;
     bool kernel_ = true;
     std::vector<char> buffer_;
 };
@@ -192,19 +195,15 @@ bool FileInstaller::CopyFileBlocks(const std::string& source, const std::string&
     }
 
     if (ok && length >= 1) {
-        // n - 1 blocks of blockSize, then the rest in one last piece.
-        DataMover mover(in.Get(), out.Get());
-        const std::int64_t blocks = length / blockSize;
+        // One request for the whole range: the kernel copies it in pieces of its own
+        // choosing far faster than in a call per block. Plain reads and writes, where
+        // it has to be those, go a block at a time.
+        ::posix_fadvise(in.Get(), static_cast<off_t>(sourceStart), static_cast<off_t>(length),
+                        POSIX_FADV_SEQUENTIAL);
+        DataMover mover(in.Get(), out.Get(), blockSize);
         std::int64_t from = sourceStart;
         bool eof = false;
-        if (blocks < 1) {
-            ok = mover.Move(from, to, length, eof);
-        } else {
-            for (std::int64_t b = 0; ok && !eof && b + 1 < blocks; ++b)
-                ok = mover.Move(from, to, blockSize, eof);
-            if (ok && !eof)
-                ok = mover.Move(from, to, blockSize + length % blockSize, eof);
-        }
+        ok = mover.Move(from, to, length, eof);
     }
 
     ok = out.Close() && ok;

@@ -9,11 +9,13 @@
 #include "VersionResource.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <unordered_set>
 
 namespace installer {
 
@@ -78,6 +80,51 @@ std::string SizeText(const wbxIOHandler& io, std::int64_t bytes) {
     return digits + " Bytes";
 }
 
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A file the run extracted into its private folder is deleted at the end anyway: the
+// target takes its data by a hard link under a work name, renamed over the target as
+// the copy would be. The temporary name stays until the cleanup, which then only drops
+// a name. False, with nothing changed, where the block copy has to do it: another file
+// system, a file already given to another target, an executable (the copy decides its
+// mode), or a target the copy refuses as well.
+bool TakeOverRunFile(const std::string& source, const std::string& target) {
+    struct stat sourceInfo {};
+    if (::lstat(source.c_str(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode) ||
+        sourceInfo.st_nlink != 1 || (sourceInfo.st_mode & S_IXUSR) != 0)
+        return false;
+    struct stat targetInfo {};
+    const bool targetExists = ::stat(target.c_str(), &targetInfo) == 0;
+    if (targetExists && (!S_ISREG(targetInfo.st_mode) || ::access(target.c_str(), W_OK) != 0))
+        return false;
+    const std::string stem = FolderOf(target) + "." + NameOf(target) + ".part";
+    std::string work;
+    for (unsigned n = 0;; ++n) {
+        if (n == 1000)
+            return false;
+        work = stem + std::to_string(n);
+        if (::link(source.c_str(), work.c_str()) == 0)
+            break;
+        if (errno != EEXIST)
+            return false;
+    }
+    // Extracted files are made like the copy's new files (0666 under the umask); an
+    // existing target keeps its permissions.
+    bool ok = !targetExists || ::chmod(work.c_str(), targetInfo.st_mode & 07777) == 0;
+    ok = ok && ::rename(work.c_str(), target.c_str()) == 0;
+    if (!ok)
+        ::unlink(work.c_str());
+    return ok;
+}
+
 } // namespace
 
 FileInstaller::FileInstaller(ActionContext& context, CabinetSource& sources)
@@ -112,6 +159,15 @@ bool FileInstaller::copy_files() {
 
     if (!sources_.PrepareSources())
         return stop();
+
+    // Files this run extracted itself (never loose files of the installation media).
+    std::unordered_set<std::string> runFiles;
+    const RunMarks& marks = context_.Marks;
+    if (!marks.CabinetPath.empty() && !marks.ExtractionFolder.empty())
+        for (const std::string& temp : marks.TempFiles)
+            if (temp.size() > marks.ExtractionFolder.size() &&
+                temp.compare(0, marks.ExtractionFolder.size(), marks.ExtractionFolder) == 0)
+                runFiles.insert(temp);
 
     const TextMacros macros(state);
     // Sources without a folder of their own, and relative ones, are taken beside the
@@ -182,7 +238,8 @@ bool FileInstaller::copy_files() {
         }
 
         if (!skipped) {
-            if (!CopyFileBlocks(source, target, -1, Length(source), -1, kBlockSize) ||
+            const bool taken = runFiles.count(source) != 0 && TakeOverRunFile(source, target);
+            if ((!taken && !CopyFileBlocks(source, target, -1, Length(source), -1, kBlockSize)) ||
                 state.AbortRequested)
                 return stop();
             log.WriteLog(target, LogKind::Copy);
