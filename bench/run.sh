@@ -352,6 +352,12 @@ if wanted install; then
     measure "uninstall rm -r" prep_rm rm -r "$WORK/rm"
     run_cases 5
     [[ ! -e "$WORK/inst/Bench App" ]] || { echo "bench: uninstall left the folder" >&2; exit 1; }
+    # Where one more installation spends its time (not part of the medians above).
+    echo "  phases of one more Hoist1 installation:"
+    prep_inst
+    sync
+    "${IENV[@]}" INSTALL_BENCH_PHASES=1 "$INSTALL_BENCH" install "$WORK/media/setup.ini" \
+        "$WORK/inst/Bench App" 2>&1 >/dev/null | sed 's/^/  /'
     rm -rf "$WORK/inst" "$WORK/ext" "$WORK/ref" "$WORK/ext2" "$WORK/ref2" "$WORK/rm" \
         "$WORK/media" "$WORK/home"
     ratio "$INSTALL_COUNT files install: Hoist1/cabextract+cp" "install Hoist1" \
