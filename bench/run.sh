@@ -398,7 +398,9 @@ if wanted gui; then
     # Both extract the same archive, the one tva made.
     measure "gui extract tva" prep_out tva extract -o "$WORK/out" "$WORK/gui-tva.tva"
     measure_self "gui extract window" prep_out kvb extract "$WORK/gui-tva.tva" "$WORK/out"
-    run_cases 5
+    # Every run here writes 1 GiB and the preparation frees as much (on a disk mounted with
+    # discard a slow spell can follow): more rounds, so the medians do not hang on one.
+    run_cases 7
     cmp -s "$WORK/gui/big.bin" "$(find "$WORK/out" -name big.bin -print -quit)" ||
         { echo "bench: the window extracted another file" >&2; exit 1; }
     rm -rf "$WORK/gui" "$WORK/out" "$WORK/gui-tva.tva" "$WORK/gui-win.tva"
