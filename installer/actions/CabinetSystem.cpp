@@ -41,7 +41,9 @@ mspack_file* Open(mspack_system*, const char* filename, int mode) {
         break;
     case MSPACK_SYS_OPEN_WRITE:
         // Targets are fresh names of the caller's own; a link there is never followed.
-        flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+        // No O_TRUNC: the name was just made empty, and truncating it anyway makes ext4
+        // push the whole file to disk when it is closed (one write-out per file).
+        flags |= O_WRONLY | O_CREAT | O_NOFOLLOW;
         break;
     case MSPACK_SYS_OPEN_UPDATE:
         flags |= O_RDWR | O_NOFOLLOW;
@@ -68,6 +70,12 @@ mspack_file* Open(mspack_system*, const char* filename, int mode) {
     do {
         file->fd = ::open(filename, flags, 0666);
     } while (file->fd < 0 && errno == EINTR);
+    struct stat st {};
+    if (file->fd >= 0 && mode == MSPACK_SYS_OPEN_WRITE &&
+        (::fstat(file->fd, &st) != 0 || (st.st_size != 0 && ::ftruncate(file->fd, 0) != 0))) {
+        ::close(file->fd);
+        file->fd = -1;
+    }
     if (file->fd < 0) {
         std::free(file->buffer);
         std::free(file);
