@@ -71,6 +71,7 @@ int Run(bool uninstall, const std::string& path, const std::string& folder) {
     installer::RunMarks marks;
     installer::ActionContext context{state, log, ui, fields, marks};
     installer::InstallRun run(context);
+    ui.Mark("loading the script"); // until the run's first status
 
     state.Crypt.FileHeader("Gantry");
     state.UninstallMode = uninstall;
