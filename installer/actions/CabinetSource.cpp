@@ -3,6 +3,7 @@
 #include "CabinetListener.h"
 #include "FileAttributes.h"
 #include "FileInstaller.h"
+#include "HostPath.h"
 #include "ScriptPaths.h"
 #include "SetupScript.h"
 #include "TextMacros.h"
@@ -19,18 +20,10 @@ namespace installer {
 
 namespace {
 
+using platform::FolderOf;
+using platform::WithSlash;
+
 constexpr std::int64_t kCopyBlock = 1048576;
-
-std::string WithSlash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 bool IsFolder(const std::string& path) {
     struct stat st {};

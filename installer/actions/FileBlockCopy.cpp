@@ -2,6 +2,7 @@
 // which replaces the target by one rename only when everything was copied, so a copy
 // that fails midway never leaves an existing file cut short.
 #include "FileInstaller.h"
+#include "HostPath.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +18,9 @@
 namespace installer {
 
 namespace {
+
+using platform::FolderOf;
+using platform::NameOf;
 
 constexpr std::int64_t kDefaultBlock = 1048576;
 constexpr std::size_t kBufferLimit = 4u << 20;
@@ -120,18 +124,6 @@ private:
     bool kernel_ = true;
     std::vector<char> buffer_;
 };
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return "";
-    return path.substr(0, slash + 1);
-}
-
-std::string NameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // A new, empty file beside target; its name is returned through name.
 int MakeWorkFile(const std::string& target, mode_t mode, std::string& name) {

@@ -2,6 +2,7 @@
 
 #include "CabinetSource.h"
 #include "FontTable.h"
+#include "HostPath.h"
 #include "ScriptPaths.h"
 #include "ServerRegistration.h"
 #include "SharedFiles.h"
@@ -20,6 +21,10 @@
 namespace installer {
 
 namespace {
+
+using platform::FolderOf;
+using platform::NameOf;
+using platform::WithSlash;
 
 constexpr std::int64_t kBlockSize = 1048576;
 const char* const kCopyFailed = "Can not copy file ";
@@ -49,12 +54,6 @@ std::string WithBackslash(const std::string& folder) {
     return folder + "\\";
 }
 
-std::string WithSlash(const std::string& folder) {
-    if (folder.empty() || folder.back() == '/')
-        return folder;
-    return folder + "/";
-}
-
 // i * 100 / count to the nearest integer, halves to even.
 int Percent(std::size_t i, std::size_t count) {
     if (count == 0)
@@ -78,16 +77,6 @@ std::string SizeText(const wbxIOHandler& io, std::int64_t bytes) {
     for (std::size_t at = digits.size(); at > 3; at -= 3)
         digits.insert(at - 3, separator);
     return digits + " Bytes";
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string NameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A file the run extracted into its private folder is deleted at the end anyway: the

@@ -1,9 +1,10 @@
 #include "StartupCommand.h"
 
-#include "ScriptLoader.h"
 #include "FileInstaller.h"
-#include "VersionResource.h"
+#include "HostPath.h"
+#include "ScriptLoader.h"
 #include "TextMacros.h"
+#include "VersionResource.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using platform::WithSlash;
+
 std::string Trim(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos)
@@ -30,12 +33,6 @@ std::string Trim(const std::string& text) {
 std::string WithoutQuotes(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
     return text;
-}
-
-std::string WithSlash(const std::string& folder) {
-    if (folder.empty() || folder.back() == '/')
-        return folder;
-    return folder + "/";
 }
 
 // The same folder, whatever way it is written (links, "..", a trailing separator).
@@ -80,8 +77,8 @@ std::string WithoutRepairSwitch(std::string cmd) {
 
 StartupCommand::StartupCommand(RunState& state, InstallLog& log, InstallerUi& ui, StartupUi& files,
                                std::string programPath)
-    : VersionReader(platform::VersionResource::GetFileVersion), state_(state), log_(log), ui_(ui), files_(files),
-      programPath_(std::move(programPath)) {}
+    : VersionReader(platform::VersionResource::GetFileVersion), state_(state), log_(log), ui_(ui),
+      files_(files), programPath_(std::move(programPath)) {}
 
 std::string StartupCommand::OwnProgramPath() {
     std::error_code error;

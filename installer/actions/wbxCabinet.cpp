@@ -2,6 +2,7 @@
 
 #include "AnsiCodec.h"
 #include "CabinetSystem.h"
+#include "HostPath.h"
 #include "TempNames.h"
 
 #include <dirent.h>
@@ -16,6 +17,10 @@
 #include <vector>
 
 namespace {
+
+using platform::FolderOf;
+using platform::NameOf;
+using platform::WithSlash;
 
 constexpr std::int32_t kContext = 16;
 // How often the same missing cabinet is asked for before the set counts as incomplete:
@@ -45,22 +50,6 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
         if (AsciiLower(a[i]) != AsciiLower(b[i]))
             return false;
     return true;
-}
-
-std::string WithSlash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string NameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Cabinet names were written for a file system that ignores letter case.
