@@ -11,7 +11,9 @@ const std::string kSoftware = "Software";
 constexpr std::uint32_t kCurrentUser = 0x80000001u;
 } // namespace
 
-QString ProductTitle() { return QStringLiteral("Tessellar"); }
+QString ProductTitle() {
+    return QStringLiteral("Tessellar");
+}
 
 QString GetAppSetting(const QString& section, const QString& key, const QString& defaultValue) {
     const std::string value =
@@ -35,7 +37,8 @@ long SettingNumber(const QString& text) {
     }
     long value = 0;
     for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i) {
-        if (value > 100000000L) break; // far beyond any stored number; avoid overflow
+        if (value > 100000000L)
+            break; // far beyond any stored number; avoid overflow
         value = value * 10 + (t[i].unicode() - u'0');
     }
     return negative ? -value : value;
@@ -43,8 +46,10 @@ long SettingNumber(const QString& text) {
 
 bool SettingBool(const QString& text) {
     const QString t = text.trimmed();
-    if (t.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) return true;
-    if (t.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0) return false;
+    if (t.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0)
+        return false;
     return SettingNumber(t) != 0;
 }
 

@@ -13,10 +13,16 @@ UserPrompt& Prompt() {
     return *currentPrompt;
 }
 
-void SetPrompt(UserPrompt* prompt) { currentPrompt = prompt; }
+void SetPrompt(UserPrompt* prompt) {
+    currentPrompt = prompt;
+}
 
-OptionsAnswer UserPrompt::AskOptions(QWidget*, bool, bool) { return {}; }
+OptionsAnswer UserPrompt::AskOptions(QWidget*, bool, bool) {
+    return {};
+}
 
-bool UserPrompt::AcceptLicence(QWidget*) { return true; }
+bool UserPrompt::AcceptLicence(QWidget*) {
+    return true;
+}
 
 } // namespace manager

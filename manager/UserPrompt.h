@@ -50,7 +50,7 @@ struct OptionsAnswer {
 
 // The answers of the new-archive dialog.
 struct NewArchiveAnswer {
-    QString Path;     // empty when cancelled
+    QString Path; // empty when cancelled
     QString Password;
 };
 
@@ -80,7 +80,8 @@ public:
                                        bool multiSelect) = 0;
     virtual QString ShowSaveDialog(QWidget* owner, const QString& title, const QString& filter,
                                    const QString& initialName) = 0;
-    virtual QString BrowsePath(QWidget* owner, const QString& title, const QString& startFolder) = 0;
+    virtual QString BrowsePath(QWidget* owner, const QString& title,
+                               const QString& startFolder) = 0;
 };
 
 // The prompt in use; the program sets the Qt one at start-up, tests set their own.

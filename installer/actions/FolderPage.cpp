@@ -131,8 +131,7 @@ void FolderPage::PrepareInfoFields(std::array<InfoField, 2>& fields) const {
     for (int k = 1; k <= 2; ++k) {
         InfoField& field = fields[static_cast<std::size_t>(k - 1)];
         const auto entry = static_cast<std::int16_t>(k);
-        field.Visible =
-            SetupScript::IsYesWord(EntryOr(script, "Step3", "visible", entry, "yes"));
+        field.Visible = SetupScript::IsYesWord(EntryOr(script, "Step3", "visible", entry, "yes"));
     }
     for (int k = 1; k <= 2; ++k) {
         InfoField& field = fields[static_cast<std::size_t>(k - 1)];

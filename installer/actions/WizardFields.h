@@ -7,8 +7,8 @@
 namespace installer {
 
 struct WizardFields {
-    std::string Destination; // txtdest: the installation folder as typed (script path form)
-    std::string GroupName;   // txtgroup: the Programs-menu group
+    std::string Destination;  // txtdest: the installation folder as typed (script path form)
+    std::string GroupName;    // txtgroup: the Programs-menu group
     bool DesktopIcon = false; // chkdeskicon
     bool RunAfter = false;    // chkrun
     bool ReadmeAfter = false; // chkreadme
@@ -21,10 +21,10 @@ struct WizardFields {
 
 // Per-run marks of the actions.
 struct RunMarks {
-    bool ReplacedFile = false;     // an existing file was overwritten
-    bool ExtractionFailed = false; // the cabinet handlers saw a missing file
-    std::string CabinetPath;       // the cabinet in use (its temporary copy)
-    std::string ExtractionFolder;  // where files without a source folder are taken from
+    bool ReplacedFile = false;          // an existing file was overwritten
+    bool ExtractionFailed = false;      // the cabinet handlers saw a missing file
+    std::string CabinetPath;            // the cabinet in use (its temporary copy)
+    std::string ExtractionFolder;       // where files without a source folder are taken from
     std::vector<std::string> TempFiles; // deleted last-added first at the end of the run
 };
 
