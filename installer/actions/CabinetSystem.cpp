@@ -1,4 +1,5 @@
 #include "CabinetSystem.h"
+#include "FdRead.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,23 +93,6 @@ void Close(mspack_file* file) {
     std::free(file);
 }
 
-// Up to bytes from the descriptor; fewer only at the end of the file.
-ssize_t ReadFd(int fd, char* out, std::size_t bytes) {
-    std::size_t done = 0;
-    while (done < bytes) {
-        const ssize_t n = ::read(fd, out + done, bytes - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
-
 int Read(mspack_file* file, void* buffer, int bytes) {
     if (file == nullptr || bytes < 0)
         return -1;
@@ -116,7 +100,7 @@ int Read(mspack_file* file, void* buffer, int bytes) {
     auto* out = static_cast<char*>(buffer);
     const auto want = static_cast<std::size_t>(bytes);
     if (f.buffer == nullptr) {
-        const ssize_t n = ReadFd(f.fd, out, want);
+        const ssize_t n = platform::ReadFull(f.fd, out, want);
         return n < 0 ? -1 : static_cast<int>(n);
     }
     std::size_t done = 0;
@@ -133,14 +117,14 @@ int Read(mspack_file* file, void* buffer, int bytes) {
         f.at = 0;
         if (want - done >= kReadBuffer) {
             // A large request goes straight to the caller's memory.
-            const ssize_t n = ReadFd(f.fd, out + done, want - done);
+            const ssize_t n = platform::ReadFull(f.fd, out + done, want - done);
             if (n < 0)
                 return -1;
             f.start += static_cast<off_t>(n);
             done += static_cast<std::size_t>(n);
             break;
         }
-        const ssize_t n = ReadFd(f.fd, f.buffer, kReadBuffer);
+        const ssize_t n = platform::ReadFull(f.fd, f.buffer, kReadBuffer);
         if (n < 0)
             return -1;
         if (n == 0)

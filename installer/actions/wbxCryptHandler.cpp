@@ -4,6 +4,7 @@
 #include "CryptKeyStream.h"
 #include "CryptReader.h"
 #include "CryptWorkFile.h"
+#include "FdRead.h"
 #include "TempNames.h"
 #include "UniqueFd.h"
 #include "wbxIOHandler.h"
@@ -16,22 +17,7 @@
 
 namespace {
 
-// Reads up to size bytes, stopping early only at the end of the file; -1 on an error.
-ssize_t ReadFull(int fd, char* data, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, data + got, size - got);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
-}
+using platform::ReadFull;
 
 // The key's bytes XORed with the digits of its length ("12" -> '1','2','1','2', ...).
 // The same call unscrambles.
