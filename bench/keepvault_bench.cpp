@@ -11,6 +11,7 @@
 #include "AppSettings.h"
 #include "ContentsList.h"
 #include "LatchServ.h"
+#include "ScratchHome.h"
 #include "UserPrompt.h"
 #include "frmMain.h"
 #include "mdlMain.h"
@@ -59,43 +60,9 @@ public:
     QString BrowsePath(QWidget*, const QString&, const QString&) override { return destination; }
 };
 
-// A private HOME and XDG folders, so the bench never reads or writes the user's settings.
-class Scratch {
+class Scratch : public platform::ScratchHome {
 public:
-    Scratch() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/keepvault-bench-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (!mkdtemp(buffer.data()))
-            return;
-        root_ = buffer.data();
-        const std::pair<const char*, const char*> places[] = {
-            {"HOME", "home"},
-            {"XDG_CONFIG_HOME", "home/.config"},
-            {"XDG_DATA_HOME", "home/.local/share"},
-            {"XDG_CACHE_HOME", "home/.cache"},
-            {"XDG_STATE_HOME", "home/.local/state"},
-            {"XDG_RUNTIME_DIR", "runtime"},
-            {"TMPDIR", "tmp"}};
-        for (const auto& [name, sub] : places) {
-            const fs::path folder = root_ / sub;
-            fs::create_directories(folder);
-            setenv(name, folder.c_str(), 1);
-        }
-        fs::permissions(root_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        if (!root_.empty())
-            fs::remove_all(root_, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    bool Ok() const { return !root_.empty(); }
-
-private:
-    fs::path root_;
+    Scratch() : platform::ScratchHome("keepvault-bench") {}
 };
 
 int Usage() {

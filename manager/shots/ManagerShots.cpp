@@ -7,6 +7,7 @@
 #include "ArchivePaths.h"
 #include "ContentsList.h"
 #include "LatchServ.h"
+#include "ScratchHome.h"
 #include "ToolbarIcons.h"
 #include "UserPrompt.h"
 #include "frmMain.h"
@@ -40,61 +41,9 @@ namespace fs = std::filesystem;
 
 const char* const kPassword = "garden";
 
-// A home, XDG folders and TMPDIR of our own, set before Qt or the settings read them;
-// removed at the end.
-class Scratch {
+class Scratch : public platform::ScratchHome {
 public:
-    Scratch() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                              "/keepvault-shots-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) == nullptr)
-            return;
-        root_ = buffer.data();
-        const std::string home = root_ + "/home";
-        const std::vector<std::pair<const char*, std::string>> values = {
-            {"HOME", home},
-            {"XDG_DATA_HOME", home + "/.local/share"},
-            {"XDG_CONFIG_HOME", home + "/.config"},
-            {"XDG_CACHE_HOME", home + "/.cache"},
-            {"XDG_STATE_HOME", home + "/.local/state"},
-            {"XDG_RUNTIME_DIR", root_ + "/run"},
-            {"TMPDIR", root_ + "/tmp"},
-        };
-        for (const auto& [name, value] : values) {
-            std::error_code error;
-            fs::create_directories(value, error);
-            setenv(name, value.c_str(), 1);
-        }
-        fs::permissions(root_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
-        unsetenv("TVA_PASSWORD");
-    }
-    ~Scratch() {
-        if (root_.empty())
-            return;
-        std::error_code error;
-        for (auto it = fs::recursive_directory_iterator(root_, error);
-             !error && it != fs::recursive_directory_iterator(); it.increment(error))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
-        fs::remove_all(root_, error);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    bool Ok() const { return !root_.empty(); }
-    std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
-    std::string Write(const std::string& relative, const std::string& bytes) const {
-        const std::string path = Path(relative);
-        std::error_code error;
-        fs::create_directories(fs::path(path).parent_path(), error);
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
-private:
-    std::string root_;
+    Scratch() : platform::ScratchHome("keepvault-shots") { unsetenv("TVA_PASSWORD"); }
 };
 
 class Shooter {

@@ -4,6 +4,7 @@
 // made by it is given) into a scratch home of its own, page by page as a person would,
 // then starts the uninstall wizard with its repair option. Every question is answered
 // by the scripted interface below; nothing waits on a timer.
+#include "ScratchHome.h"
 #include "ShowPrep.h"
 #include "StartupSwitches.h"
 #include "WizardMain.h"
@@ -39,53 +40,9 @@ namespace {
 namespace fs = std::filesystem;
 using installer::PromptAnswer;
 
-// A home, XDG folders and TMPDIR of our own, set before Qt or the installer reads them;
-// removed at the end.
-class Scratch {
+class Scratch : public platform::ScratchHome {
 public:
-    Scratch() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/hoist1-shots-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) == nullptr)
-            return;
-        root_ = buffer.data();
-        const std::string home = root_ + "/home";
-        const std::vector<std::pair<const char*, std::string>> values = {
-            {"HOME", home},
-            {"XDG_DATA_HOME", home + "/.local/share"},
-            {"XDG_CONFIG_HOME", home + "/.config"},
-            {"XDG_CACHE_HOME", home + "/.cache"},
-            {"XDG_STATE_HOME", home + "/.local/state"},
-            {"XDG_RUNTIME_DIR", root_ + "/run"},
-            {"TMPDIR", root_ + "/tmp"},
-        };
-        for (const auto& [name, value] : values) {
-            std::error_code error;
-            fs::create_directories(value, error);
-            setenv(name, value.c_str(), 1);
-        }
-        fs::permissions(root_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
-    }
-    ~Scratch() {
-        if (root_.empty())
-            return;
-        std::error_code error;
-        for (auto it = fs::recursive_directory_iterator(root_, error);
-             !error && it != fs::recursive_directory_iterator(); it.increment(error))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
-        fs::remove_all(root_, error);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    bool Ok() const { return !root_.empty(); }
-    std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
-
-private:
-    std::string root_;
+    Scratch() : platform::ScratchHome("hoist1-shots") {}
 };
 
 // Answers from a queue, else the default button; the Process page can be photographed
