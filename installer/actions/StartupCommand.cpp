@@ -54,25 +54,6 @@ std::string Absolute(const std::string& path) {
 
 constexpr std::int64_t kCopyBlock = 1048576;
 
-// Removes every "/repair" that stands as a word of its own (exact letter case), with the
-// blank before it, and trims what is left.
-std::string WithoutRepairSwitch(std::string cmd) {
-    static const std::string kSwitch = "/repair";
-    for (std::size_t at = cmd.find(kSwitch); at != std::string::npos; at = cmd.find(kSwitch, at)) {
-        const bool startsWord = at == 0 || cmd[at - 1] == ' ';
-        const std::size_t end = at + kSwitch.size();
-        const bool endsWord = end == cmd.size() || cmd[end] == ' ';
-        if (!startsWord || !endsWord) {
-            at = end;
-            continue;
-        }
-        const std::size_t from = at > 0 ? at - 1 : at;
-        cmd.erase(from, end - from);
-        at = from;
-    }
-    return Trim(cmd);
-}
-
 } // namespace
 
 StartupCommand::StartupCommand(RunState& state, InstallLog& log, InstallerUi& ui, StartupUi& files,
@@ -94,6 +75,28 @@ bool StartupCommand::ProgramInWindowsFolder() const {
     return SameFolder(OwnFolder(), state_.IO.GetWinDir());
 }
 
+// Removes every "/repair" that stands as a word of its own (exact letter case), with the
+// blank before it, and trims what is left; true when there was one.
+bool StartupCommand::TakeRepairSwitch(std::string& cmd) {
+    static const std::string kSwitch = "/repair";
+    bool found = false;
+    for (std::size_t at = cmd.find(kSwitch); at != std::string::npos; at = cmd.find(kSwitch, at)) {
+        const bool startsWord = at == 0 || cmd[at - 1] == ' ';
+        const std::size_t end = at + kSwitch.size();
+        const bool endsWord = end == cmd.size() || cmd[end] == ' ';
+        if (!startsWord || !endsWord) {
+            at = end;
+            continue;
+        }
+        found = true;
+        const std::size_t from = at > 0 ? at - 1 : at;
+        cmd.erase(from, end - from);
+        at = from;
+    }
+    cmd = Trim(cmd);
+    return found;
+}
+
 void StartupCommand::LoadScript(const std::string& commandLine) {
     const TextMacros macros(state_);
     wbxIOHandler& io = state_.IO;
@@ -104,7 +107,7 @@ void StartupCommand::LoadScript(const std::string& commandLine) {
     // "/repair" as a word of its own is a switch, not part of the path: the registered
     // form `/u:"file.exu" /repair` would otherwise look for a file named "file.exu /repair",
     // and `/repair /u:...` would not be an uninstall at all.
-    cmd = WithoutRepairSwitch(cmd);
+    TakeRepairSwitch(cmd);
 
     for (;;) {
         if (cmd.compare(0, 3, "/u:") == 0) {

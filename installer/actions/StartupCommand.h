@@ -45,6 +45,8 @@ public:
 
     // The running program's file, from the kernel.
     static std::string OwnProgramPath();
+    // Takes every "/repair" standing as a word of its own off the command line.
+    static bool TakeRepairSwitch(std::string& commandLine);
 
     static constexpr const char* kInstalledName = "Hoist1.exe";
     static constexpr std::uint32_t kOpenFlags = 0x81804;

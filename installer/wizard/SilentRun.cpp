@@ -17,24 +17,6 @@ using installer::ActionContext;
 using installer::FolderPage;
 using installer::SetupScript;
 
-bool SilentRun::TakeRepair(std::string& commandLine) {
-    static const std::string kRepair = "/repair";
-    bool found = false;
-    std::size_t at = 0;
-    while ((at = commandLine.find(kRepair, at)) != std::string::npos) {
-        const std::size_t end = at + kRepair.size();
-        const bool wordStart = at == 0 || commandLine[at - 1] == ' ';
-        const bool wordEnd = end == commandLine.size() || commandLine[end] == ' ';
-        if (!wordStart || !wordEnd) {
-            at = end;
-            continue;
-        }
-        found = true;
-        commandLine.erase(at, end < commandLine.size() ? kRepair.size() + 1 : kRepair.size());
-    }
-    return found;
-}
-
 int SilentRun::Run(const installer::StartupSwitches& switches, const std::string& programPath) {
     installer::RunState state;
     installer::InstallLog log(state);
@@ -44,7 +26,7 @@ int SilentRun::Run(const installer::StartupSwitches& switches, const std::string
     ActionContext context{state, log, ui, fields, marks};
 
     std::string commandLine = switches.CommandLine;
-    const bool repair = TakeRepair(commandLine);
+    const bool repair = installer::StartupCommand::TakeRepairSwitch(commandLine);
 
     installer::StartupCommand startup(state, log, ui, ui, programPath);
     startup.LoadScript(commandLine);

@@ -21,10 +21,6 @@ public:
 
     int Run(const installer::StartupSwitches& switches, const std::string& programPath);
 
-    // "/repair" as a word of its own, wherever it stands, is taken off the command line
-    // here: the unattended repair is "/silent /repair /u:file". True when it was there.
-    static bool TakeRepair(std::string& commandLine);
-
 private:
     std::ostream& out_;
     std::ostream& messages_;
