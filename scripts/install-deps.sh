@@ -13,6 +13,7 @@ packages=(
   libfontconfig-dev fontconfig fonts-dejavu-core
   shared-mime-info desktop-file-utils xdg-utils xdg-user-dirs
   p7zip-full locales
+  xvfb xdotool openbox scrot x11-utils
 )
 
 missing=()

@@ -1,0 +1,118 @@
+#include "DesktopUser.h"
+
+#include "Sandbox.h"
+
+#include <sstream>
+
+namespace kvtest {
+namespace {
+
+std::string Xdo(const std::string& arguments) {
+    return RunCommand("xdotool " + arguments + " 2>/dev/null").out;
+}
+
+std::string Chomp(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
+    return s;
+}
+
+} // namespace
+
+std::vector<WindowInfo> DesktopUser::VisibleWindows(pid_t pid) const {
+    const std::string search = pid > 0 ? "--pid " + std::to_string(pid) : "--name .";
+    // One shell for the whole list: an id, a tab and the title per line.
+    const std::string out =
+        RunCommand("for w in $(xdotool search --onlyvisible " + search +
+                   " 2>/dev/null); do printf '%s\\t' \"$w\"; xdotool getwindowname \"$w\" "
+                   "2>/dev/null || echo; done")
+            .out;
+    std::vector<WindowInfo> windows;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        windows.push_back({line.substr(0, tab), line.substr(tab + 1)});
+    }
+    return windows;
+}
+
+std::vector<std::string> DesktopUser::VisibleTitles(pid_t pid) const {
+    std::vector<std::string> titles;
+    for (const WindowInfo& w : VisibleWindows(pid))
+        titles.push_back(w.title);
+    return titles;
+}
+
+std::string DesktopUser::FindWindow(const std::string& title, pid_t pid) const {
+    for (const WindowInfo& w : VisibleWindows(pid))
+        if (w.title == title)
+            return w.id;
+    return {};
+}
+
+std::string DesktopUser::WaitWindow(const std::string& title, pid_t pid,
+                                    std::chrono::milliseconds deadline) const {
+    std::string id;
+    WaitUntil([&] { return !(id = FindWindow(title, pid)).empty(); }, deadline);
+    return id;
+}
+
+bool DesktopUser::WaitGone(const std::string& title, pid_t pid,
+                           std::chrono::milliseconds deadline) const {
+    return WaitUntil([&] { return FindWindow(title, pid).empty(); }, deadline);
+}
+
+std::string DesktopUser::FocusedTitle() const {
+    return Chomp(Xdo("getwindowfocus getwindowname"));
+}
+
+bool DesktopUser::WaitFocused(const std::string& title, std::chrono::milliseconds deadline) const {
+    return WaitUntil([&] { return FocusedTitle() == title; }, deadline);
+}
+
+void DesktopUser::Activate(const std::string& id) const {
+    Xdo("windowactivate --sync " + id);
+}
+
+void DesktopUser::Key(const std::string& keys) const { Xdo("key --delay 40 " + keys); }
+
+void DesktopUser::Type(const std::string& text) const {
+    Xdo("type --delay 12 -- " + ShellQuote(text));
+}
+
+void DesktopUser::Click(const std::string& id, int x, int y, int button) const {
+    Xdo("mousemove --sync --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +
+        " click " + std::to_string(button));
+}
+
+void DesktopUser::DoubleClick(const std::string& id, int x, int y) const {
+    Xdo("mousemove --sync --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +
+        " click --repeat 2 --delay 80 1");
+}
+
+WindowGeometry DesktopUser::Geometry(const std::string& id) const {
+    WindowGeometry g;
+    std::istringstream lines(Xdo("getwindowgeometry --shell " + id));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string name = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (name == "X")
+            g.x = value;
+        else if (name == "Y")
+            g.y = value;
+        else if (name == "WIDTH")
+            g.width = value;
+        else if (name == "HEIGHT")
+            g.height = value;
+    }
+    return g;
+}
+
+} // namespace kvtest

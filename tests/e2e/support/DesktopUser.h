@@ -1,0 +1,51 @@
+#pragma once
+// What a user does at the screen, through xdotool on the current DISPLAY: find windows by
+// their title, press keys and mnemonics, type, click. Windows are named by xdotool's ids.
+#include "Waiting.h"
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace kvtest {
+
+struct WindowInfo {
+    std::string id;
+    std::string title;
+};
+
+struct WindowGeometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class DesktopUser {
+public:
+    // The visible windows (of one process when pid > 0), in stacking order.
+    std::vector<WindowInfo> VisibleWindows(pid_t pid = 0) const;
+    std::vector<std::string> VisibleTitles(pid_t pid = 0) const;
+    // The id of a visible window with exactly this title, or "" when there is none.
+    std::string FindWindow(const std::string& title, pid_t pid = 0) const;
+    std::string WaitWindow(const std::string& title, pid_t pid = 0,
+                           std::chrono::milliseconds deadline = Patience()) const;
+    bool WaitGone(const std::string& title, pid_t pid = 0,
+                  std::chrono::milliseconds deadline = Patience()) const;
+
+    std::string FocusedTitle() const;
+    // Waits until the window with this title has the keyboard focus (a user sees it
+    // active and types into it).
+    bool WaitFocused(const std::string& title, std::chrono::milliseconds deadline = Patience()) const;
+    void Activate(const std::string& id) const;
+
+    // Keys to the focused window, in xdotool's names: "Return", "alt+c", "ctrl+shift+n".
+    void Key(const std::string& keys) const;
+    void Type(const std::string& text) const;
+    // Pointer actions at a point relative to the window's top left corner.
+    void Click(const std::string& id, int x, int y, int button = 1) const;
+    void DoubleClick(const std::string& id, int x, int y) const;
+    WindowGeometry Geometry(const std::string& id) const;
+};
+
+} // namespace kvtest
