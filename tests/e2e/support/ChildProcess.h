@@ -26,6 +26,14 @@ public:
     // passed first.
     std::optional<int> WaitExit(std::chrono::milliseconds deadline);
     void Kill();
+    // Holds the program still (SIGSTOP) and lets it go on (SIGCONT). Input sent meanwhile
+    // waits in its queue, as keys typed ahead of a busy program do.
+    void Pause();
+    void Resume();
+    // Waits until the program waits for input: its main thread has been blocked in the
+    // event loop's wait (poll and its kin) without a break for a short settling time, so
+    // that its own short timers (a button's press animation) have run.
+    bool WaitInputIdle(std::chrono::milliseconds deadline);
     std::string Out() const; // what it printed so far
     std::string Err() const;
 

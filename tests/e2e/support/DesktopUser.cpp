@@ -2,6 +2,7 @@
 
 #include "Sandbox.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace kvtest {
@@ -60,6 +61,31 @@ std::string DesktopUser::WaitWindow(const std::string& title, pid_t pid,
     return id;
 }
 
+std::vector<std::string> DesktopUser::FindWindows(const std::string& title, pid_t pid) const {
+    std::vector<std::string> ids;
+    for (const WindowInfo& w : VisibleWindows(pid))
+        if (w.title == title)
+            ids.push_back(w.id);
+    return ids;
+}
+
+std::string DesktopUser::WaitNewWindow(const std::string& title,
+                                       const std::vector<std::string>& known, pid_t pid,
+                                       std::chrono::milliseconds deadline) const {
+    std::string id;
+    WaitUntil(
+        [&] {
+            for (const std::string& candidate : FindWindows(title, pid))
+                if (std::find(known.begin(), known.end(), candidate) == known.end()) {
+                    id = candidate;
+                    return true;
+                }
+            return false;
+        },
+        deadline);
+    return id;
+}
+
 bool DesktopUser::WaitGone(const std::string& title, pid_t pid,
                            std::chrono::milliseconds deadline) const {
     return WaitUntil([&] { return FindWindow(title, pid).empty(); }, deadline);
@@ -73,11 +99,22 @@ bool DesktopUser::WaitFocused(const std::string& title, std::chrono::millisecond
     return WaitUntil([&] { return FocusedTitle() == title; }, deadline);
 }
 
+std::string DesktopUser::FocusedWindow() const {
+    return Chomp(Xdo("getwindowfocus"));
+}
+
+bool DesktopUser::WaitFocusedWindow(const std::string& id,
+                                    std::chrono::milliseconds deadline) const {
+    return WaitUntil([&] { return FocusedWindow() == id; }, deadline);
+}
+
 void DesktopUser::Activate(const std::string& id) const {
     Xdo("windowactivate --sync " + id);
 }
 
-void DesktopUser::Key(const std::string& keys) const { Xdo("key --delay 40 " + keys); }
+void DesktopUser::Key(const std::string& keys) const {
+    Xdo("key --delay 40 " + keys);
+}
 
 void DesktopUser::Type(const std::string& text) const {
     Xdo("type --delay 12 -- " + ShellQuote(text));

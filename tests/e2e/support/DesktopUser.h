@@ -30,13 +30,23 @@ public:
     std::string FindWindow(const std::string& title, pid_t pid = 0) const;
     std::string WaitWindow(const std::string& title, pid_t pid = 0,
                            std::chrono::milliseconds deadline = Patience()) const;
+    // Every visible window with exactly this title.
+    std::vector<std::string> FindWindows(const std::string& title, pid_t pid = 0) const;
+    // A visible window with this title that is none of the known ones: a question that
+    // carries the same caption as the window it belongs to.
+    std::string WaitNewWindow(const std::string& title, const std::vector<std::string>& known,
+                              pid_t pid = 0, std::chrono::milliseconds deadline = Patience()) const;
     bool WaitGone(const std::string& title, pid_t pid = 0,
                   std::chrono::milliseconds deadline = Patience()) const;
 
     std::string FocusedTitle() const;
+    std::string FocusedWindow() const; // its id
+    bool WaitFocusedWindow(const std::string& id,
+                           std::chrono::milliseconds deadline = Patience()) const;
     // Waits until the window with this title has the keyboard focus (a user sees it
     // active and types into it).
-    bool WaitFocused(const std::string& title, std::chrono::milliseconds deadline = Patience()) const;
+    bool WaitFocused(const std::string& title,
+                     std::chrono::milliseconds deadline = Patience()) const;
     void Activate(const std::string& id) const;
 
     // Keys to the focused window, in xdotool's names: "Return", "alt+c", "ctrl+shift+n".
