@@ -137,7 +137,9 @@ bool CabinetSource::PrepareSources() {
     }
     context_.Ui.ShowPrep("", true, 0, false);
     context_.Ui.ShowPrep("Initializing extracted files, please wait...", true, 10, false);
-    context_.Ui.ShowPrep("", true, 0, false);
+    // Closed, not shown again empty: it holds the wizard disabled while it is open, and
+    // the files are installed with the wizard's Cancel at hand.
+    context_.Ui.ShowPrep("", false, 0, true);
     return true;
 }
 

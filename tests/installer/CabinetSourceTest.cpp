@@ -111,6 +111,8 @@ TEST_F(CabinetSourceTest, AConfiguredCabinetThatIsMissingMeansLooseFilesBesideTh
     EXPECT_TRUE(ui.questions.empty());
     EXPECT_EQ(ui.prepTexts,
               (std::vector<std::string>{"", "Initializing extracted files, please wait...", ""}));
+    // Closed at the end: while it is open the wizard is disabled.
+    EXPECT_FALSE(ui.prepShown);
 }
 
 TEST_F(CabinetSourceTest, ACabinetIsCopiedAndExtractedIntoAFolderOfItsOwn) {
@@ -147,6 +149,7 @@ TEST_F(CabinetSourceTest, ACabinetIsCopiedAndExtractedIntoAFolderOfItsOwn) {
                                            "Initializing extracted files, please wait...",
                                            ""};
     EXPECT_EQ(ui.prepTexts, prep);
+    EXPECT_FALSE(ui.prepShown);
     EXPECT_TRUE(ui.questions.empty());
 }
 
