@@ -67,6 +67,11 @@ bool WizardMain::Start(const installer::StartupSwitches& switches, const std::st
         ended_ = true;
         return false;
     }
+    // "/repair" says what the user came for: the repair option starts checked, so that
+    // Enter on the welcome page repairs instead of uninstalling everything.
+    std::string withoutRepair = switches.CommandLine;
+    if (installer::StartupCommand::TakeRepairSwitch(withoutRepair) && state_.UninstallMode)
+        state_.RepairChosen = true;
     const SetupScript script = state_.Script();
     if (SetupScript::IsYesWord(script.ReadScriptValue("Gantry", "Background", 0, "no")))
         ShowBackground();

@@ -71,8 +71,9 @@ void frmex::PrepareWelcome() {
         (run.RepairOffered ||
          SetupScript::IsYesWord(run.Script().ReadScriptValue("Gantry", "Repair", 0, "")))) {
         run.RepairOffered = true;
-        pages_->repairer->setText(Q(Expand("Repair the $app$ links and icons only.")));
-        pages_->repairer->setChecked(false);
+        pages_->repairer->setText(Q(Expand("&Repair the $app$ links and icons only.")));
+        // Checked when "/repair" asked for it, or when the user checked it before.
+        pages_->repairer->setChecked(run.RepairChosen);
         pages_->repairer->setVisible(true);
         repairer_Click();
     }

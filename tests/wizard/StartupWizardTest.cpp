@@ -15,6 +15,7 @@
 #include "wbxCryptHandler.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QScreen>
@@ -138,6 +139,44 @@ TEST_F(StartupWizardTest, EncipheredScriptCopyGoesWhenTheWizardCloses) {
     EXPECT_TRUE(main.Ended());
     EXPECT_TRUE(main.HotTerminal());
     EXPECT_FALSE(std::filesystem::exists(plain));
+}
+
+TEST_F(StartupWizardTest, RepairSwitchStartsTheUninstallWizardWithRepairChecked) {
+    // An uninstall file that offers the repair itself, so only the switch differs.
+    const std::string exu = WriteFile("app/install1.exu", "[Gantry]\r\nName=Demo\r\nRepair=yes\r\n"
+                                                          "Steps=##0#8#9##\r\n");
+    struct Case {
+        std::vector<std::string> args;
+        bool repair;
+    } cases[] = {
+        {{"/u:" + exu}, false},
+        {{"/u:" + exu, "/repair"}, true},
+        {{"/repair", "/u:" + exu}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        wizard::WizardMain main(ui, prompts);
+        DriveCountdown();
+        ASSERT_TRUE(main.Start(Switches(c.args), Program()));
+        wizard::frmex* window = main.Window();
+        ASSERT_NE(window, nullptr);
+        QCheckBox* option = window->Pages().repairer;
+        EXPECT_TRUE(option->isVisibleTo(window));
+        EXPECT_EQ(option->isChecked(), c.repair);
+        EXPECT_EQ(main.State().RepairChosen, c.repair);
+        EXPECT_EQ(option->text().toStdString(), "&Repair the Demo links and icons only.");
+        EXPECT_EQ(window->windowTitle().toStdString(),
+                  c.repair ? "Demo Repairation Wizard - Step 1 of 1"
+                           : "Demo Uninstallation Wizard - Step 1 of 1");
+        // Unchecking it by hand is still an uninstall.
+        if (c.repair) {
+            option->click();
+            EXPECT_FALSE(main.State().RepairChosen);
+        }
+        window->cmds_Click(0);
+        Settle();
+        EXPECT_TRUE(main.Ended());
+    }
 }
 
 TEST_F(StartupWizardTest, NoScriptShowsNoWindow) {
