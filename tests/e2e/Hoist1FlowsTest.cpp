@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,10 @@ struct Shape {
     const char* name;
     const char* folder;
 };
+
+void PrintTo(const Shape& shape, std::ostream* out) {
+    *out << shape.folder;
+}
 
 class Hoist1InstallTest : public Hoist1FlowsTest, public ::testing::WithParamInterface<Shape> {};
 
