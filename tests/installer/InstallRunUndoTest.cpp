@@ -249,6 +249,28 @@ TEST_F(InstallRunUndoTest, RepairDeletesNothing) {
     EXPECT_TRUE(rig.ui.questions.empty());
 }
 
+TEST_F(InstallRunUndoTest, AKeyWithAnotherProductsSettingsBelowItStays) {
+    RegistryStore& reg = RegistryStore::ForUser();
+    // This installation made the company's key and its own below it; another product,
+    // installed later, keeps its settings below the company's key too.
+    ASSERT_TRUE(reg.SetString(Hive::CurrentUser, "Software\\Undo Co\\Undo App", "Path", "x"));
+    ASSERT_TRUE(reg.SetString(Hive::CurrentUser, "Software\\Undo Co\\Other App", "Set", "theirs"));
+    ASSERT_TRUE(reg.CreateKey(Hive::CurrentUser, "Software\\Undo Solo\\Empty\\Deeper"));
+    WriteUninstallFile({"COPY: " + uninstallFile,
+                        "REGENTRY: KEY=HKEY_CURRENT_USER^Software^Undo Co",
+                        "REGENTRY: KEY=HKEY_CURRENT_USER^Software\\Undo Co^Undo App",
+                        "REGENTRY: KEY=HKEY_CURRENT_USER^Software^Undo Solo"});
+    kvtest::RunRig rig;
+    RunUninstall(rig);
+    EXPECT_TRUE(rig.state.RunSucceeded);
+    EXPECT_FALSE(reg.KeyExists(Hive::CurrentUser, "Software\\Undo Co\\Undo App"));
+    const auto theirs = reg.GetValue(Hive::CurrentUser, "Software\\Undo Co\\Other App", "Set");
+    ASSERT_TRUE(theirs.has_value());
+    EXPECT_EQ(theirs->data, "theirs");
+    EXPECT_FALSE(reg.KeyExists(Hive::CurrentUser, "Software\\Undo Solo"))
+        << "empty keys below are the installation's own";
+}
+
 TEST_F(InstallRunUndoTest, KillFileDeletesFilesOnly) {
     const std::string readOnly = MakeFile(app + "ro.txt");
     ::chmod(readOnly.c_str(), 0444);

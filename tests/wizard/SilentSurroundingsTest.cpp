@@ -1,0 +1,75 @@
+// The unattended mode among what was there before it: the user's files at the targets,
+// an uninstall file that cannot be written (a full disk), a script or uninstall file
+// that is a pipe or a device. Runs the built Hoist1 with "/silent".
+#include "Sandbox.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+using kvtest::RunCommand;
+using kvtest::ShellQuote;
+
+namespace {
+
+const std::string kHoist1 = KV_BINARY_DIR "/installer/wizard/Hoist1";
+
+class SilentSurroundingsTest : public kvtest::SandboxTest {
+protected:
+    // Runs Hoist1 with the arguments (already quoted), after the shell commands in
+    // prelude; stdout and the exit status.
+    kvtest::CommandResult Hoist1(const std::string& arguments, const std::string& prelude = "") {
+        return RunCommand(prelude + ShellQuote(kHoist1) + " " + arguments + " 2>" +
+                          ShellQuote(Path("stderr.txt")));
+    }
+    std::string Errors() { return ReadFile(Path("stderr.txt")); }
+
+    // A script installing each name of files (lying beside it) into dest/App.
+    std::string Script(const std::vector<std::string>& files) {
+        std::string text = "[Gantry]\r\nName=App\r\n[Step4]\r\nset=" + Path("dest") +
+                           "\r\ndefault=\\$appname$\r\n[type1]\r\nset=1\r\n[component1]\r\nset=";
+        for (std::size_t i = 1; i <= files.size(); ++i)
+            text += (i > 1 ? "," : "") + std::to_string(i);
+        text += "\r\nlevel=hard\r\n";
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            WriteFile("app/" + files[i], "installed " + files[i]);
+            text += "[file" + std::to_string(i + 1) + "]\r\nname=" + files[i] +
+                    "\r\npath=$appdir$\r\nsource=$installdir$\r\n";
+        }
+        return WriteFile("app/setup.ini", text);
+    }
+
+    std::string FindUninstallFile() {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(Path("dest/App"), error))
+            if (entry.path().extension() == ".exu")
+                return entry.path().string();
+        return {};
+    }
+};
+
+TEST_F(SilentSurroundingsTest, TheUsersFilesAreKeptAndStayAfterTheUninstall) {
+    const std::string script = Script({"notes.txt", "prog.bin"});
+    WriteFile("dest/App/notes.txt", "the user's notes");
+
+    const auto installed = Hoist1("/silent " + ShellQuote(script));
+    EXPECT_EQ(installed.status, 0) << installed.out << Errors();
+    EXPECT_EQ(ReadFile(Path("dest/App/notes.txt")), "the user's notes");
+    EXPECT_EQ(ReadFile(Path("dest/App/prog.bin")), "installed prog.bin");
+    EXPECT_NE(installed.out.find("The existing file was kept: " + Path("dest/App/notes.txt")),
+              std::string::npos)
+        << installed.out;
+    EXPECT_NE(Errors().find("File already exist in:"), std::string::npos) << Errors();
+    EXPECT_NE(Errors().find("[No]"), std::string::npos) << Errors();
+
+    const std::string uninstallFile = FindUninstallFile();
+    ASSERT_FALSE(uninstallFile.empty());
+    const auto removed = Hoist1("/silent /u:" + ShellQuote(uninstallFile));
+    EXPECT_EQ(removed.status, 0) << removed.out << Errors();
+    EXPECT_FALSE(fs::exists(Path("dest/App/prog.bin")));
+    EXPECT_EQ(ReadFile(Path("dest/App/notes.txt")), "the user's notes");
+}
+
+} // namespace
