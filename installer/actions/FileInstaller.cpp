@@ -274,6 +274,9 @@ bool FileInstaller::copy_files() {
                     return stop();
             }
         }
+        // What the uninstall file does not hold could not be undone: no further file.
+        if (log.WriteFailed())
+            return stop();
         ui.SetProgress(Percent(i, count));
     }
     return true;

@@ -134,11 +134,16 @@ void InstallRun::start_process() {
     log.WriteLog(state.LogPath, LogKind::Copy);
     log.add_report(state.LogPath, LogKind::Copy);
 
-    bool ok = log.IsOpen() && installer_.copy_files() && !state.AbortRequested;
+    // An uninstall file that cannot be written (a full disk) could not undo what the run
+    // goes on to do: that fails the installation like any other step.
+    bool ok =
+        log.IsOpen() && !log.WriteFailed() && installer_.copy_files() && !state.AbortRequested;
     ui.SetStatus("", "Finalizing...");
     if (ok)
-        ok = finisher_.finish_setup() && !state.AbortRequested;
+        ok = finisher_.finish_setup() && !state.AbortRequested && !log.WriteFailed();
     state.RunSucceeded = ok;
+    if (log.WriteFailed())
+        log.add_report("Can not write the uninstall file " + state.LogPath, LogKind::Error);
 
     if (ok) {
         SuccessEnding();
@@ -225,9 +230,12 @@ void InstallRun::undo_log() {
     ui.SetProgress(uninstall ? 0 : 100);
 
     // An enciphered log (the script asked for "Encrypt", and closing the log has just
-    // enciphered it) is read as plain lines: ReadLines deciphers a copy.
+    // enciphered it) is read as plain lines: ReadLines deciphers a copy. A rollback of a
+    // log that could not be written whole undoes the lines the run meant to write.
     std::vector<std::string> lines;
-    if (log.ReadLines(state.LogPath, lines) != InstallLog::ReadResult::Read)
+    if (!uninstall && log.WriteFailed())
+        lines = log.WrittenLines();
+    else if (log.ReadLines(state.LogPath, lines) != InstallLog::ReadResult::Read)
         return;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         ui.ProcessEvents();

@@ -1,6 +1,7 @@
 // The unattended mode among what was there before it: the user's files at the targets,
 // an uninstall file that cannot be written (a full disk), a script or uninstall file
 // that is a pipe or a device. Runs the built Hoist1 with "/silent".
+#include "RegistryStore.h"
 #include "Sandbox.h"
 
 #include <sys/stat.h>
@@ -18,6 +19,12 @@ const std::string kHoist1 = KV_BINARY_DIR "/installer/wizard/Hoist1";
 
 class SilentSurroundingsTest : public kvtest::SandboxTest {
 protected:
+    void SetUp() override {
+        kvtest::SandboxTest::SetUp();
+        // The store exists (seeded) before a run that may not grow files starts.
+        ASSERT_TRUE(platform::RegistryStore::ForUser().Usable());
+    }
+
     // Runs Hoist1 with the arguments (already quoted), after the shell commands in
     // prelude; stdout and the exit status.
     kvtest::CommandResult Hoist1(const std::string& arguments, const std::string& prelude = "") {
@@ -70,6 +77,27 @@ TEST_F(SilentSurroundingsTest, TheUsersFilesAreKeptAndStayAfterTheUninstall) {
     EXPECT_EQ(removed.status, 0) << removed.out << Errors();
     EXPECT_FALSE(fs::exists(Path("dest/App/prog.bin")));
     EXPECT_EQ(ReadFile(Path("dest/App/notes.txt")), "the user's notes");
+}
+
+TEST_F(SilentSurroundingsTest, AnUninstallFileThatCannotBeWrittenFailsAndIsRolledBack) {
+    std::vector<std::string> files;
+    for (int i = 10; i < 70; ++i)
+        files.push_back("file" + std::to_string(i) + ".txt");
+    const std::string script = Script(files);
+    // A full disk, as far as the installer can tell: no file it writes may grow past
+    // 2 048 bytes (four blocks of 512), and a write past that fails instead of ending the
+    // process. The installed files are far smaller; the uninstall file reaches the limit
+    // after a few dozen lines.
+    const auto result = Hoist1("/silent " + ShellQuote(script), "trap '' XFSZ; ulimit -f 4; ");
+    EXPECT_EQ(result.status, 1) << result.out << Errors();
+    EXPECT_NE(result.out.find("Installation was not completed successfully."), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("Can not write the uninstall file"), std::string::npos) << result.out;
+    EXPECT_NE(Errors().find("Rollback"), std::string::npos) << Errors();
+    // Rolled back whole: also the file whose line was cut short, and every one after it.
+    for (const std::string& name : files)
+        EXPECT_FALSE(fs::exists(Path("dest/App/" + name))) << name;
+    EXPECT_FALSE(fs::exists(Path("dest/App")));
 }
 
 } // namespace
