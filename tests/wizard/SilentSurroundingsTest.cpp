@@ -100,4 +100,29 @@ TEST_F(SilentSurroundingsTest, AnUninstallFileThatCannotBeWrittenFailsAndIsRolle
     EXPECT_FALSE(fs::exists(Path("dest/App")));
 }
 
+TEST_F(SilentSurroundingsTest, AScriptOrUninstallFileThatIsAPipeOrDeviceIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo(Path("pipe.ini").c_str(), 0600), 0);
+    fs::create_directories(Path("media"));
+    ASSERT_EQ(::mkfifo(Path("media/setup.ini").c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::string arguments;
+    } cases[] = {
+        {"a pipe named as the script", ShellQuote(Path("pipe.ini"))},
+        {"a pipe as the folder's setup.ini", ShellQuote(Path("media"))},
+        {"a pipe as the uninstall file", "/u:" + ShellQuote(Path("pipe.ini"))},
+        {"a device as the script", "/dev/null"},
+        {"a device as the uninstall file", "/u:/dev/zero"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The deadline only keeps a blocked start from holding the tests up; a refused
+        // file ends the run at once with its own status.
+        const auto result = Hoist1("/silent " + c.arguments, "exec timeout 120 ");
+        EXPECT_EQ(result.status, 2) << result.out << Errors();
+        EXPECT_NE(Errors().find("file was not found!"), std::string::npos) << Errors();
+        EXPECT_EQ(result.out, "");
+    }
+}
+
 } // namespace
