@@ -62,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TakeAll listener(cabinet, out);
     cabinet.SetListener(&listener);
     cabinet.CabinetFile(path);
+    cabinet.ExtractionRoot(out);
     volatile bool done = cabinet.ActiveCabinet();
     (void)done;
     fuzz::Empty(out);

@@ -3,6 +3,7 @@
 #include "CabinetListener.h"
 #include "FileAttributes.h"
 #include "FileInstaller.h"
+#include "FolderBeneath.h"
 #include "HostPath.h"
 #include "ScriptPaths.h"
 #include "SetupScript.h"
@@ -25,9 +26,9 @@ using platform::WithSlash;
 
 constexpr std::int64_t kCopyBlock = 1048576;
 
-bool IsFolder(const std::string& path) {
+bool IsRegularFile(const std::string& path) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace
@@ -49,8 +50,11 @@ public:
 
     void FileInCabinet(const std::string& name) override {
         const std::optional<std::string> relative = wbxCabinet::SafeRelativeName(name);
-        if (!relative || !MakeFolders(*relative)) {
-            // A name that would leave the extraction folder is not extracted at all.
+        const bool madeFolders = relative && MakeFolders(*relative);
+        if (!madeFolders) {
+            // A name that would leave the extraction folder, or whose folder there is a
+            // link (or a file), is not extracted at all.
+            ReportRefused(name, relative.has_value());
             context_.Marks.ExtractionFailed = true;
             cabinet_->Result(2);
             return;
@@ -58,8 +62,9 @@ public:
         const std::string target = context_.Marks.ExtractionFolder + *relative;
         cabinet_->ReturnFullTraget(target);
         // An earlier file of the same name is replaced by the cabinet in one rename once
-        // the new one is complete; only its attributes are cleared here.
-        if (context_.State.IO.FileExist(target))
+        // the new one is complete; only its attributes are cleared here (of the file
+        // itself: a link there is replaced, never followed).
+        if (IsRegularFile(target))
             platform::FileAttributes::Set(target, platform::FileAttributes::Normal);
         context_.Ui.ShowPrep("Extracting '" + name + "'...", true, 0, false);
         cabinet_->Result(1);
@@ -79,21 +84,29 @@ public:
         context_.Ui.ShowPrep("", true, 0, false);
     }
 
+    // What the report says of a file that was not extracted: its name leads out of the
+    // extraction folder, or a link (or a file) stands where its folder should be.
+    void ReportRefused(const std::string& name, bool nameInside) {
+        context_.Log.add_report(
+            "'" + name + "' was not extracted: " +
+                (nameInside ? "a link or file in the extraction folder stands in its way."
+                            : "its name leads out of the extraction folder."),
+            LogKind::Error);
+    }
+
 private:
-    // Sub-folders named in the cabinet, made inside the extraction folder and deleted
-    // with the temporary files.
+    // Sub-folders named in the cabinet, made inside the extraction folder without
+    // following a link on the way, and deleted with the temporary files.
     bool MakeFolders(const std::string& relative) {
-        std::size_t slash = relative.find('/');
-        while (slash != std::string::npos) {
-            const std::string folder = context_.Marks.ExtractionFolder + relative.substr(0, slash);
-            if (!IsFolder(folder)) {
-                if (::mkdir(folder.c_str(), 0777) != 0)
-                    return false;
-                context_.Marks.TempFiles.push_back(folder);
-            }
-            slash = relative.find('/', slash + 1);
-        }
-        return true;
+        const std::size_t slash = relative.rfind('/');
+        if (slash == std::string::npos)
+            return true;
+        std::vector<std::string> made;
+        const platform::UniqueFd folder = platform::FolderBeneath::Open(
+            context_.Marks.ExtractionFolder, relative.substr(0, slash), true, &made);
+        for (const std::string& part : made)
+            context_.Marks.TempFiles.push_back(context_.Marks.ExtractionFolder + part);
+        return folder.Valid();
     }
 
     ActionContext& context_;
@@ -161,11 +174,16 @@ bool CabinetSource::Extract(const std::string& cabinetPath, const std::string& s
         handlers_->Attach(*cabServ_);
     }
     cabServ_->CabinetFile(cabinetPath);
+    cabServ_->ExtractionRoot(marks.ExtractionFolder);
     cabServ_->SearchFolder(shippedFolder);
     cabServ_->PromptCaption(context_.State.WizardTitle);
     marks.ExtractionFailed = false;
-    if (!cabServ_->ActiveCabinet())
+    if (!cabServ_->ActiveCabinet()) {
         marks.ExtractionFailed = true;
+        // A link swapped in after the folders were made is only seen as the file is written.
+        if (cabServ_->LastFailure() == wbxCabinet::Failure::OutsideFolder)
+            handlers_->ReportRefused(cabServ_->FailedName(), true);
+    }
     return !marks.ExtractionFailed;
 }
 

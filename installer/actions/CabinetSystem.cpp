@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace cabinet {
@@ -34,7 +35,21 @@ SysFile* Of(mspack_file* file) {
     return reinterpret_cast<SysFile*>(file);
 }
 
-mspack_file* Open(mspack_system*, const char* filename, int mode) {
+// Every system handed out is one of these; the plain one lends nothing.
+struct Lending : mspack_system {
+    int lentFd = -1;
+    std::string lentName;
+};
+
+// A duplicate of the descriptor lent for name, or -1 when none is.
+int TakeLent(mspack_system* self, const char* filename) {
+    const Lending& lending = *static_cast<Lending*>(self);
+    if (lending.lentFd < 0 || lending.lentName != filename)
+        return -1;
+    return ::fcntl(lending.lentFd, F_DUPFD_CLOEXEC, 0);
+}
+
+mspack_file* Open(mspack_system* self, const char* filename, int mode) {
     int flags = O_CLOEXEC;
     switch (mode) {
     case MSPACK_SYS_OPEN_READ:
@@ -68,9 +83,14 @@ mspack_file* Open(mspack_system*, const char* filename, int mode) {
             return nullptr;
         }
     }
-    do {
-        file->fd = ::open(filename, flags, 0666);
-    } while (file->fd < 0 && errno == EINTR);
+    if (mode == MSPACK_SYS_OPEN_WRITE && static_cast<Lending*>(self)->lentFd >= 0) {
+        // Only the lent file is written: a name that is not lent is not opened at all.
+        file->fd = TakeLent(self, filename);
+    } else {
+        do {
+            file->fd = ::open(filename, flags, 0666);
+        } while (file->fd < 0 && errno == EINTR);
+    }
     struct stat st {};
     if (file->fd >= 0 && mode == MSPACK_SYS_OPEN_WRITE &&
         (::fstat(file->fd, &st) != 0 || (st.st_size != 0 && ::ftruncate(file->fd, 0) != 0))) {
@@ -211,8 +231,14 @@ void Copy(void* source, void* destination, size_t bytes) {
     std::memmove(destination, source, bytes);
 }
 
-mspack_system g_system = {Open,    Close, Read, Write, Seek,   Tell,
-                          Message, Alloc, Free, Copy,  nullptr};
+Lending MakeLending() {
+    Lending lending;
+    static_cast<mspack_system&>(lending) = {Open,    Close, Read, Write, Seek,   Tell,
+                                            Message, Alloc, Free, Copy,  nullptr};
+    return lending;
+}
+
+Lending g_system = MakeLending();
 
 } // namespace
 
@@ -220,12 +246,29 @@ mspack_system* System() {
     return &g_system;
 }
 
-Decompressor MakeDecompressor() {
+struct LendingSystem::Parts {
+    Lending system = MakeLending();
+};
+
+LendingSystem::LendingSystem() : parts_(std::make_unique<Parts>()) {}
+
+LendingSystem::~LendingSystem() = default;
+
+mspack_system* LendingSystem::Get() {
+    return &parts_->system;
+}
+
+void LendingSystem::Lend(int fd, const std::string& name) {
+    parts_->system.lentFd = fd;
+    parts_->system.lentName = fd >= 0 ? name : std::string();
+}
+
+Decompressor MakeDecompressor(mspack_system* system) {
     int selftest = MSPACK_ERR_OK;
     MSPACK_SYS_SELFTEST(selftest);
-    if (selftest != MSPACK_ERR_OK)
+    if (selftest != MSPACK_ERR_OK || system == nullptr)
         return Decompressor();
-    return Decompressor(mspack_create_cab_decompressor(System()));
+    return Decompressor(mspack_create_cab_decompressor(system));
 }
 
 CabinetHandle::CabinetHandle(CabinetHandle&& other) noexcept

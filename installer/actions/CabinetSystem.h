@@ -4,11 +4,32 @@
 #include <mspack.h>
 
 #include <memory>
+#include <string>
 
 namespace cabinet {
 
 // One system for every decompressor: it holds no state of its own.
 mspack_system* System();
+
+// A system of its own for one decompressor, through which the file that extract() writes
+// is a descriptor the caller opened itself (below a folder, without following links):
+// libmspack then never resolves a path to write to. Everything else as System().
+class LendingSystem {
+public:
+    LendingSystem();
+    ~LendingSystem();
+    LendingSystem(const LendingSystem&) = delete;
+    LendingSystem& operator=(const LendingSystem&) = delete;
+
+    mspack_system* Get();
+    // The next open for writing of name gets a duplicate of fd; -1 lends nothing. The
+    // caller keeps fd open for as long as it is lent.
+    void Lend(int fd, const std::string& name);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
 
 struct DecompressorFree {
     void operator()(mscab_decompressor* d) const { mspack_destroy_cab_decompressor(d); }
@@ -16,7 +37,7 @@ struct DecompressorFree {
 using Decompressor = std::unique_ptr<mscab_decompressor, DecompressorFree>;
 
 // Null when the library refuses the system (wrong off_t size) or memory runs out.
-Decompressor MakeDecompressor();
+Decompressor MakeDecompressor(mspack_system* system = System());
 
 // Owns a cabinet or, once others have been appended to it, the whole set: libmspack frees
 // every appended cabinet with the first, so only one handle of a set may own anything.

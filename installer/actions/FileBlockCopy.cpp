@@ -149,9 +149,11 @@ bool FileInstaller::CopyFileBlocks(const std::string& source, const std::string&
     if (blockSize < 1)
         blockSize = kDefaultBlock;
 
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    // Regular files only: a pipe would block (O_NONBLOCK keeps the open itself from
+    // waiting), a device would never end or fill the disk.
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat sourceInfo {};
-    if (!in.Ok() || ::fstat(in.Get(), &sourceInfo) != 0 || S_ISDIR(sourceInfo.st_mode))
+    if (!in.Ok() || ::fstat(in.Get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode))
         return false;
     if (length < 0)
         length =

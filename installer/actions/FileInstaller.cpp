@@ -126,8 +126,13 @@ bool FileInstaller::make_dirs(const std::string& folder) {
         const std::string prefix = host.substr(0, at);
         if (prefix.empty() || IsFolder(prefix))
             continue;
-        if (::mkdir(prefix.c_str(), 0777) != 0 && !(errno == EEXIST && IsFolder(prefix)))
+        if (::mkdir(prefix.c_str(), 0777) != 0) {
+            // Made by someone else meanwhile: not this installation's, so not logged
+            // (the undo walk would remove it once it is empty).
+            if (errno == EEXIST && IsFolder(prefix))
+                continue;
             return false;
+        }
         context_.Ui.SetStatus("Folder " + prefix, "Creating...");
         context_.Log.WriteLog(prefix, LogKind::MakeDir);
         context_.Log.add_report(prefix, LogKind::MakeDir);
@@ -167,6 +172,9 @@ bool FileInstaller::copy_files() {
         return path.empty() || path.front() == '/' ? path : scriptFolder + path;
     };
 
+    // Targets this run has written: a second file of the script for one of them replaces
+    // the run's own file, not one that was there before.
+    std::unordered_set<std::string> placed;
     const std::size_t count = state.SelectedFiles.Count();
     for (std::size_t i = 1; i <= count; ++i) {
         FileClass* file = state.SelectedFiles.Item(i);
@@ -213,14 +221,15 @@ bool FileInstaller::copy_files() {
                     "\\n\\nwith this one?\\n        '" + file->strName() +
                     "'\\n      Size: " + SizeText(state.IO, Length(source)) +
                     "\\n      Version: " + platform::VersionResource::GetFileVersion(source);
-                const PromptAnswer answer =
-                    ui.Ask(macros.ExpandText(question), PromptButtons::YesNoCancel,
-                           PromptIcon::Exclamation, PromptAnswer::Yes, state.WizardTitle);
+                const PromptAnswer answer = ui.AskReplace(
+                    macros.ExpandText(question), placed.count(target) != 0, state.WizardTitle);
                 if (answer == PromptAnswer::Cancel) {
                     state.AbortRequested = true;
                     return stop();
                 }
                 skipped = answer == PromptAnswer::No;
+                if (skipped)
+                    log.add_report("The existing file was kept: " + target, LogKind::Comment);
             }
             if (!skipped)
                 context_.Marks.ReplacedFile = true;
@@ -232,6 +241,7 @@ bool FileInstaller::copy_files() {
                 state.AbortRequested)
                 return stop();
             log.WriteLog(target, LogKind::Copy);
+            placed.insert(target);
 
             const std::string& props = file->strProps();
             if (props.find("share") != std::string::npos) {
@@ -264,6 +274,9 @@ bool FileInstaller::copy_files() {
                     return stop();
             }
         }
+        // What the uninstall file does not hold could not be undone: no further file.
+        if (log.WriteFailed())
+            return stop();
         ui.SetProgress(Percent(i, count));
     }
     return true;

@@ -50,9 +50,13 @@ bool ReadPlain(const std::string& path, std::vector<std::string>& lines) {
 } // namespace
 
 void InstallLog::PutLine(const std::string& line) {
-    // Flushed per line, so that a run that dies half-way leaves what it did on disk.
+    written_.push_back(line);
+    // Flushed per line, so that a run that dies half-way leaves what it did on disk, and
+    // a full disk shows at the line it cut short.
     state_.LogFile << line << "\r\n";
     state_.LogFile.flush();
+    if (!state_.LogFile)
+        writeFailed_ = true;
     state_.LogFile.clear();
 }
 
@@ -81,8 +85,11 @@ bool InstallLog::EncryptWanted() const {
 
 void InstallLog::OpenLog(bool open, bool deleteAfter) {
     if (!open || state_.LogPath.empty()) {
-        if (state_.LogFile.is_open())
+        if (state_.LogFile.is_open()) {
             state_.LogFile.close();
+            if (state_.LogFile.fail())
+                writeFailed_ = true;
+        }
         state_.LogFile.clear();
         if (state_.LogPath.empty())
             return;
@@ -101,6 +108,8 @@ void InstallLog::OpenLog(bool open, bool deleteAfter) {
     if (state_.LogFile.is_open())
         state_.LogFile.close();
     state_.LogFile.clear();
+    writeFailed_ = false;
+    written_.clear();
     state_.LogFile.open(state_.LogPath, std::ios::out | std::ios::trunc | std::ios::binary);
 }
 

@@ -25,7 +25,8 @@ public:
 
     enum class ReadResult { Read, Missing, Damaged };
 
-    // Writes one line when the log is open; does nothing otherwise. Errors are ignored.
+    // Writes one line when the log is open; does nothing otherwise. A line that cannot be
+    // written (a full disk) marks the log as failed, and the run fails for it.
     void WriteLog(const std::string& text, std::int16_t kind);
     void WriteLog(const std::string& text, LogKind kind) {
         WriteLog(text, static_cast<std::int16_t>(kind));
@@ -40,6 +41,11 @@ public:
 
     void OpenLog(bool open, bool deleteAfter);
     bool IsOpen() const { return state_.LogFile.is_open(); }
+    // Since the log was last opened: a line, or the close, could not be written.
+    bool WriteFailed() const { return writeFailed_; }
+    // Every line handed to the file since the log was last opened, written or not: what
+    // a rollback undoes when the file lacks some of them.
+    const std::vector<std::string>& WrittenLines() const { return written_; }
 
     // Header lines 1 to 13 of a new uninstall file.
     void WriteHeader(const HeaderTexts& texts);
@@ -63,6 +69,8 @@ private:
 
     RunState& state_;
     std::string report_;
+    bool writeFailed_ = false;
+    std::vector<std::string> written_;
 };
 
 } // namespace installer

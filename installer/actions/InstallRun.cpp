@@ -47,6 +47,16 @@ void RemoveFont(const std::string& path) {
     platform::FontTable::RemoveFontResourceA(path);
 }
 
+bool IsFullPath(const std::string& path) {
+    return !path.empty() && path.front() == '/';
+}
+
+// Kinds whose operand is a file or folder the undo walk acts on.
+bool IsPathKind(LogKind kind) {
+    return kind == LogKind::Copy || kind == LogKind::MakeDir || kind == LogKind::Share ||
+           kind == LogKind::Register || kind == LogKind::Font;
+}
+
 } // namespace
 
 InstallRun::InstallRun(ActionContext& context)
@@ -134,11 +144,16 @@ void InstallRun::start_process() {
     log.WriteLog(state.LogPath, LogKind::Copy);
     log.add_report(state.LogPath, LogKind::Copy);
 
-    bool ok = log.IsOpen() && installer_.copy_files() && !state.AbortRequested;
+    // An uninstall file that cannot be written (a full disk) could not undo what the run
+    // goes on to do: that fails the installation like any other step.
+    bool ok =
+        log.IsOpen() && !log.WriteFailed() && installer_.copy_files() && !state.AbortRequested;
     ui.SetStatus("", "Finalizing...");
     if (ok)
-        ok = finisher_.finish_setup() && !state.AbortRequested;
+        ok = finisher_.finish_setup() && !state.AbortRequested && !log.WriteFailed();
     state.RunSucceeded = ok;
+    if (log.WriteFailed())
+        log.add_report("Can not write the uninstall file " + state.LogPath, LogKind::Error);
 
     if (ok) {
         SuccessEnding();
@@ -225,14 +240,21 @@ void InstallRun::undo_log() {
     ui.SetProgress(uninstall ? 0 : 100);
 
     // An enciphered log (the script asked for "Encrypt", and closing the log has just
-    // enciphered it) is read as plain lines: ReadLines deciphers a copy.
+    // enciphered it) is read as plain lines: ReadLines deciphers a copy. A rollback of a
+    // log that could not be written whole undoes the lines the run meant to write.
     std::vector<std::string> lines;
-    if (log.ReadLines(state.LogPath, lines) != InstallLog::ReadResult::Read)
+    if (!uninstall && log.WriteFailed())
+        lines = log.WrittenLines();
+    else if (log.ReadLines(state.LogPath, lines) != InstallLog::ReadResult::Read)
         return;
+    copiedFiles_.clear();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         ui.ProcessEvents();
         if (state.AbortRequested)
             return;
+        const LogLine parsed = LogLine::Parse(lines[i]);
+        if (parsed.Kind == LogKind::Copy)
+            copiedFiles_.insert(parsed.Operand);
     }
 
     const std::size_t count = lines.size();
@@ -257,11 +279,15 @@ void InstallRun::ProcessLogLine(const std::string& line) {
     const std::string& path = parsed.Operand;
 
     if (state.RepairChosen) {
-        if (kind == LogKind::Icon && parsed.Fields.size() >= 5)
+        // An empty location means the Programs menu; any other is a full path.
+        if (kind == LogKind::Icon && parsed.Fields.size() >= 5 &&
+            (parsed.Fields[4].empty() || IsFullPath(parsed.Fields[4])))
             finisher_.add_icon(parsed.Fields[0], parsed.Fields[1], parsed.Fields[2],
                                parsed.Fields[3], parsed.Fields[4], false);
         return;
     }
+    if (IsPathKind(kind) && !IsFullPath(path))
+        return;
 
     switch (kind) {
     case LogKind::Copy: {
@@ -294,7 +320,7 @@ void InstallRun::ProcessLogLine(const std::string& line) {
             SharedFiles::ReleaseShare(path);
         return;
     case LogKind::Register:
-        if (!path.empty())
+        if (copiedFiles_.count(path) != 0)
             UnregisterServer(path);
         return;
     case LogKind::Font:
@@ -322,9 +348,12 @@ void InstallRun::ProcessLogLine(const std::string& line) {
 }
 
 void InstallRun::KillFile(const std::string& path) {
-    if (path.empty() || !IsFile(path))
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return;
-    platform::FileAttributes::Set(path, platform::FileAttributes::Normal);
+    // The attributes of the file itself: a link goes, and what it names keeps its own.
+    if (S_ISREG(st.st_mode))
+        platform::FileAttributes::Set(path, platform::FileAttributes::Normal);
     ::unlink(path.c_str());
 }
 

@@ -8,6 +8,7 @@
 #include "SetupFinisher.h"
 
 #include <string>
+#include <unordered_set>
 
 namespace installer {
 
@@ -17,6 +18,10 @@ public:
 
     void start_process();
     void undo_log();
+    // An uninstall file is a program that deletes what it names, so a line is undone
+    // only with a full path (a relative one would resolve against whatever the current
+    // folder is), and a library is unregistered (loaded, its code run) only when the
+    // file being walked also records copying it.
     void ProcessLogLine(const std::string& line);
     static void KillFile(const std::string& path);
 
@@ -32,6 +37,8 @@ private:
     void FailureEnding();
 
     ActionContext& context_;
+    // The "COPY: " paths of the file undo_log walks.
+    std::unordered_set<std::string> copiedFiles_;
     CabinetSource sources_;
     FileInstaller installer_;
     SetupFinisher finisher_;

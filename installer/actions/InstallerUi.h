@@ -18,6 +18,17 @@ public:
     virtual PromptAnswer Ask(const std::string& text, PromptButtons buttons, PromptIcon icon,
                              PromptAnswer defaultButton, const std::string& caption) = 0;
 
+    // The replace question of copy_files for a file that is already at a target, with
+    // Yes, No and Cancel. placedByRun: this run put that file there itself (two files of
+    // the script with one target). Asked like any other question unless a front end
+    // decides otherwise.
+    virtual PromptAnswer AskReplace(const std::string& text, bool placedByRun,
+                                    const std::string& caption) {
+        (void)placedByRun;
+        return Ask(text, PromptButtons::YesNoCancel, PromptIcon::Exclamation, PromptAnswer::Yes,
+                   caption);
+    }
+
     // The Process page's status labels (lblstt, lblsttl) and progress bar (0..100).
     virtual void SetStatus(const std::string& text, const std::string& title) = 0;
     virtual void SetProgress(int percent) = 0;

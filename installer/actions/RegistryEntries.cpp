@@ -4,6 +4,7 @@
 #include "ShellNotify.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace installer {
 
@@ -74,6 +75,22 @@ bool SplitOperand(const std::string& operand, std::string& root, std::string& ke
     return true;
 }
 
+// Whether any key below key (not key itself) holds a value.
+bool ValuesBelow(RegistryStore& store, Hive hive, const std::string& key) {
+    std::vector<std::string> pending{key};
+    while (!pending.empty()) {
+        const std::string at = pending.back();
+        pending.pop_back();
+        for (const std::string& sub : store.SubKeys(hive, at)) {
+            const std::string below = at + "\\" + sub;
+            if (!store.Values(hive, below).empty())
+                return true;
+            pending.push_back(below);
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::uint32_t RegistryEntries::RootKeyOf(const std::string& rootName) {
@@ -126,7 +143,11 @@ void RegistryEntries::DeleteRegKey(const std::string& operand) {
     std::string name;
     if (!SplitOperand(operand, root, key, name) || IsRoot(name))
         return; // only a named key below its parent was ever created
-    RegistryStore::ForUser().DeleteKey(HiveOf(root), Join(key, name));
+    RegistryStore& store = RegistryStore::ForUser();
+    const std::string path = Join(key, name);
+    if (ValuesBelow(store, HiveOf(root), path))
+        return;
+    store.DeleteKey(HiveOf(root), path);
 }
 
 void RegistryEntries::DeleteRegValue(const std::string& operand) {
@@ -136,6 +157,17 @@ void RegistryEntries::DeleteRegValue(const std::string& operand) {
     if (!SplitOperand(operand, root, key, name))
         return;
     RegistryStore::ForUser().DeleteValue(HiveOf(root), KeyPath(key), name);
+}
+
+bool RegistryEntries::KeyExists(const std::string& rootName, const std::string& parentKey,
+                                const std::string& keyName) {
+    const std::string key = Join(parentKey, keyName);
+    return IsRoot(key) || RegistryStore::ForUser().KeyExists(HiveOf(rootName), key);
+}
+
+bool RegistryEntries::ValueExists(const std::string& rootName, const std::string& key,
+                                  const std::string& valueName) {
+    return RegistryStore::ForUser().GetValue(HiveOf(rootName), KeyPath(key), valueName).has_value();
 }
 
 } // namespace installer

@@ -19,8 +19,17 @@ public:
                              const std::string& keyName);
     static void SetRegString(const std::string& rootName, const std::string& key,
                              const std::string& valueName, const std::string& data);
+    // Deletes the key with its values and empty subkeys; a key below which another key
+    // holds a value stays (those settings are another installation's or the user's: the
+    // undo walk has removed this installation's own keys below it before it comes here).
     static void DeleteRegKey(const std::string& operand);   // "root^key^name"
     static void DeleteRegValue(const std::string& operand); // "root^key^name"
+
+    // Whether the key, or the value, is there now (before the run creates it).
+    static bool KeyExists(const std::string& rootName, const std::string& parentKey,
+                          const std::string& keyName);
+    static bool ValueExists(const std::string& rootName, const std::string& key,
+                            const std::string& valueName);
 };
 
 } // namespace installer

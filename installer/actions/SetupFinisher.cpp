@@ -18,6 +18,9 @@ namespace {
 
 const char* const kUninstallMark = "$uninstalling$";
 const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+// A key or value that was there before the run is logged as a comment: the undo walk
+// passes over it, so the uninstall never takes away what the installation did not make.
+const char* const kExisted = "EXISTED: ";
 
 std::string WithTrailing(const std::string& folder, char separator) {
     if (folder.empty() || folder.back() == '\\' || folder.back() == '/')
@@ -193,6 +196,9 @@ bool SetupFinisher::finish_setup() {
                         uninstallCommand);
         store.SetString(platform::Hive::LocalMachine, kUninstallKey + appName, "DisplayName",
                         appName);
+        // Logged as made even when an earlier installation of the application left it:
+        // both values now name this run's uninstall file, and an entry kept after the
+        // uninstall would point at a file that is gone.
         context_.Log.WriteLog(
             "KEY=HKEY_LOCAL_MACHINE^SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall^"
             "$appname$",
@@ -232,9 +238,10 @@ bool SetupFinisher::finish_setup() {
         const std::string root = script.ReadScriptValue("registry", "key_root" + number, 0, "");
         const std::string parent =
             expand(script.ReadScriptValue("registry", "key_key" + number, 0, ""));
+        const bool existed = RegistryEntries::KeyExists(root, parent, name);
         RegistryEntries::CreateRegKey(root, parent, name);
         if (level != 3)
-            context_.Log.WriteLog("KEY=" + root + "^" + parent + "^" + name, LogKind::RegEntry);
+            LogEntry("KEY=" + root + "^" + parent + "^" + name, existed);
     }
 
     // 8. Registry values.
@@ -253,11 +260,19 @@ bool SetupFinisher::finish_setup() {
             expand(script.ReadScriptValue("registry", "val_key" + number, 0, ""));
         const std::string name =
             expand(script.ReadScriptValue("registry", "val_name" + number, 0, ""));
+        const bool existed = RegistryEntries::ValueExists(root, key, name);
         RegistryEntries::SetRegString(root, key, name, expand(rawData));
         if (level != 3)
-            context_.Log.WriteLog("VALUE=" + root + "^" + key + "^" + name, LogKind::RegEntry);
+            LogEntry("VALUE=" + root + "^" + key + "^" + name, existed);
     }
     return true;
+}
+
+void SetupFinisher::LogEntry(const std::string& entry, bool existed) {
+    if (existed)
+        context_.Log.WriteLog(kExisted + entry, LogKind::Comment);
+    else
+        context_.Log.WriteLog(entry, LogKind::RegEntry);
 }
 
 } // namespace installer

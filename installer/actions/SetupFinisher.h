@@ -27,6 +27,10 @@ public:
     std::function<bool(const std::string&)> Opener;
 
 private:
+    // A registry entry of the script: "REGENTRY: " when the run made it, a comment
+    // ("// EXISTED: ") when it was there before.
+    void LogEntry(const std::string& entry, bool existed);
+
     ActionContext& context_;
     FileInstaller& files_;
 };

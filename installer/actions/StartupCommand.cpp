@@ -54,6 +54,13 @@ std::string Absolute(const std::string& path) {
 
 constexpr std::int64_t kCopyBlock = 1048576;
 
+// A setup script or uninstall file is a regular file (or a link to one): a pipe would
+// block the start until somebody writes to it, a device would never end.
+bool IsScriptFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 } // namespace
 
 StartupCommand::StartupCommand(RunState& state, InstallLog& log, InstallerUi& ui, StartupUi& files,
@@ -126,16 +133,16 @@ void StartupCommand::LoadScript(const std::string& commandLine) {
         if (!state_.UninstallMode && io.DirExist(cmd)) {
             const std::string folder = WithSlash(cmd);
             cmd = folder + "install.exi";
-            if (!io.FileExist(cmd))
+            if (!IsScriptFile(cmd))
                 cmd = folder + "setup.ini";
         }
-        if (!state_.UninstallMode && !io.FileExist(cmd)) {
+        if (!state_.UninstallMode && !IsScriptFile(cmd)) {
             cmd.clear();
             // The installed copy never looks for scripts in the Windows folder.
             if (!ProgramInWindowsFolder()) {
                 for (const char* name : {"install.exi", "setup.ini"}) {
                     const std::string candidate = OwnFolder() + name;
-                    if (io.FileExist(candidate)) {
+                    if (IsScriptFile(candidate)) {
                         cmd = candidate;
                         break;
                     }
@@ -143,7 +150,7 @@ void StartupCommand::LoadScript(const std::string& commandLine) {
             }
         }
         state_.WizardTitle = macros.ExpandText("$wact$ Wizard");
-        if (io.FileExist(cmd))
+        if (IsScriptFile(cmd))
             break;
 
         const PromptAnswer answer = ui_.Ask(
@@ -157,7 +164,7 @@ void StartupCommand::LoadScript(const std::string& commandLine) {
             return;
         }
         const std::string chosen = files_.AskOpenFile(kOpenFilter, kOpenFlags);
-        if (!io.FileExist(chosen)) {
+        if (!IsScriptFile(chosen)) {
             state_.ScriptPath.clear();
             EndRun();
             return;

@@ -2,15 +2,17 @@
 
 #include "AnsiCodec.h"
 #include "CabinetSystem.h"
+#include "FolderBeneath.h"
 #include "HostPath.h"
-#include "TempNames.h"
+#include "UniqueFd.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
+#include <cerrno>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -111,9 +113,12 @@ private:
     std::string NameOf(const mscabd_file* file) const;
     bool Extract(mscabd_file* file, const std::string& target);
 
+    platform::UniqueFd TargetFolder(const std::string& target, std::string& name);
+
     wbxCabinet& owner_;
     // Declared in this order so the set is closed first, then the names it used, then
-    // the decompressor.
+    // the decompressor, then its system.
+    cabinet::LendingSystem system_;
     cabinet::Decompressor decompressor_;
     std::deque<std::string> paths_; // libmspack keeps pointers to these names
     cabinet::CabinetHandle set_;
@@ -125,7 +130,7 @@ private:
 };
 
 bool wbxCabinet::Iteration::Run() {
-    decompressor_ = cabinet::MakeDecompressor();
+    decompressor_ = cabinet::MakeDecompressor(system_.Get());
     if (!decompressor_)
         return Fail(Failure::NotACabinet);
     mscab_decompressor* d = decompressor_.get();
@@ -159,6 +164,7 @@ bool wbxCabinet::Iteration::Run() {
         const std::string target = offer.FullTargetName;
         if (target.empty())
             return Fail(Failure::TargetRefused);
+        owner_.failedName_ = offer.NameInCabinet;
         // Data that goes on in later cabinets: fetch the next one and try again.
         while (!Extract(file, target)) {
             if (owner_.failure_ != Failure::DamagedFile || !NeedsNext(file))
@@ -170,6 +176,7 @@ bool wbxCabinet::Iteration::Run() {
             if (file == nullptr)
                 return Fail(Failure::DamagedPart);
         }
+        owner_.failedName_.clear();
         FilePathsData paths{target, SourceOf(k)};
         if (owner_.CabinetMsgHandler(kContext, FileExtractedCode, &paths, nullptr) != 0)
             return Fail(Failure::Stopped);
@@ -281,23 +288,56 @@ std::string wbxCabinet::Iteration::NameOf(const mscabd_file* file) const {
     return ansi_.Decode(raw);
 }
 
+// The folder a target is written into, opened; its name in it through name. Below
+// ExtractionRoot every folder on the way is opened without following links.
+platform::UniqueFd wbxCabinet::Iteration::TargetFolder(const std::string& target,
+                                                       std::string& name) {
+    const std::string& root = owner_.extractionRoot_;
+    if (root.empty()) {
+        std::string folder = FolderOf(target);
+        name = ::NameOf(target);
+        if (folder.empty())
+            folder = "./";
+        return platform::UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    std::string relative;
+    if (!platform::FolderBeneath::Split(root, target, relative, name))
+        return platform::UniqueFd();
+    return platform::FolderBeneath::Open(root, relative, false);
+}
+
 // Written under a fresh name beside the target and renamed over it only when complete:
 // the target name never holds half a file, and an existing file there is replaced in
-// one step or not at all.
+// one step or not at all. Both names are taken relative to the folder opened once, so
+// nothing on the way is looked up again.
 bool wbxCabinet::Iteration::Extract(mscabd_file* file, const std::string& target) {
-    std::string folder = FolderOf(target);
-    if (folder.empty())
-        folder = "./";
-    const std::string part = platform::TempNames::Unique(folder, ".cabinet-", ".part", true, 1);
-    if (part.empty())
+    std::string name;
+    const platform::UniqueFd folder = TargetFolder(target, name);
+    if (!folder.Valid() || name.empty())
+        return Fail(owner_.extractionRoot_.empty() ? Failure::TargetRefused
+                                                   : Failure::OutsideFolder);
+    std::string part;
+    platform::UniqueFd out;
+    for (unsigned n = 1; n < 1000 && !out.Valid(); ++n) {
+        part = ".cabinet-" + std::to_string(n) + ".part";
+        out = platform::UniqueFd(::openat(folder.Get(), part.c_str(),
+                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                          0666));
+        if (!out.Valid() && errno != EEXIST)
+            break;
+    }
+    if (!out.Valid())
         return Fail(Failure::TargetRefused);
     mscab_decompressor* d = decompressor_.get();
-    if (d->extract(d, file, part.c_str()) != MSPACK_ERR_OK) {
-        ::unlink(part.c_str());
+    system_.Lend(out.Get(), part);
+    const int extracted = d->extract(d, file, part.c_str());
+    system_.Lend(-1, std::string());
+    if (extracted != MSPACK_ERR_OK) {
+        ::unlinkat(folder.Get(), part.c_str(), 0);
         return Fail(Failure::DamagedFile);
     }
-    if (std::rename(part.c_str(), target.c_str()) != 0) {
-        ::unlink(part.c_str());
+    if (::renameat(folder.Get(), part.c_str(), folder.Get(), name.c_str()) != 0) {
+        ::unlinkat(folder.Get(), part.c_str(), 0);
         return Fail(Failure::TargetRefused);
     }
     return true;
@@ -366,6 +406,7 @@ std::int16_t wbxCabinet::PromptNextDisk() {
 bool wbxCabinet::ActiveCabinet() {
     result_ = 0;
     failure_ = Failure::None;
+    failedName_.clear();
     if (g_iterating.exchange(true)) {
         failure_ = Failure::Busy;
         return false;

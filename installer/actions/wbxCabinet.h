@@ -42,6 +42,7 @@ public:
         DamagedPart,   // a later cabinet was found but does not continue the set
         MissingPart,   // a later cabinet was not supplied (Cancel at the prompt)
         TargetRefused, // no target given for a file to extract, or it cannot be written
+        OutsideFolder, // a target not below ExtractionRoot, or reached there through a link
         Stopped,       // a FileExtracted handler left a non-zero Result
         Busy,          // another cabinet was iterating
     };
@@ -80,11 +81,21 @@ public:
     // the folder the set was shipped in when CabinetFile is a copy of its first cabinet.
     const std::string& SearchFolder() const { return searchFolder_; }
     void SearchFolder(const std::string& folder) { searchFolder_ = folder; }
+    // The folder every target must lie below. The folders between it and a target are
+    // opened one by one without following links, so neither a link that stands in the
+    // folder nor one swapped in while the cabinet is read can take a file elsewhere; a
+    // link at the target's own name is replaced, never written through. Empty: targets
+    // are written where they are named.
+    const std::string& ExtractionRoot() const { return extractionRoot_; }
+    void ExtractionRoot(const std::string& folder) { extractionRoot_ = folder; }
     // Caption of the next-disk prompt.
     const std::string& PromptCaption() const { return promptCaption_; }
     void PromptCaption(const std::string& caption) { promptCaption_ = caption; }
 
     Failure LastFailure() const { return failure_; }
+    // The name in the cabinet of the file the last failure concerns; empty when it
+    // concerns no single file.
+    const std::string& FailedName() const { return failedName_; }
 
     // A name from a cabinet as a path relative to the folder it is extracted to ("\" and
     // "/" separate sub-folders), or nothing when it could leave that folder: empty, a
@@ -105,6 +116,8 @@ private:
     bool noShowPrompt_ = false;
     std::int16_t result_ = 0;
     std::string searchFolder_;
+    std::string extractionRoot_;
     std::string promptCaption_;
     Failure failure_ = Failure::None;
+    std::string failedName_;
 };

@@ -111,7 +111,8 @@ std::string wbxCryptHandler::Process(bool encrypt, const std::string& source,
             return {};
     }
 
-    platform::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: a pipe under the name is refused below instead of blocking here.
+    platform::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (!in.Valid() || ::fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};

@@ -61,6 +61,13 @@ PromptAnswer SilentUi::Ask(const std::string& text, installer::PromptButtons but
     return answer;
 }
 
+PromptAnswer SilentUi::AskReplace(const std::string& text, bool placedByRun,
+                                  const std::string& caption) {
+    const PromptAnswer answer = placedByRun ? PromptAnswer::Yes : PromptAnswer::No;
+    messages_ << caption << ": " << Plain(text) << " [" << Name(answer) << "]" << std::endl;
+    return answer;
+}
+
 void SilentUi::SetStatus(const std::string&, const std::string&) {}
 void SilentUi::SetProgress(int) {}
 void SilentUi::ShowPrep(const std::string&, bool, int, bool) {}

@@ -1,8 +1,8 @@
 #pragma once
 // The installer's user interface without windows: every question takes its default
-// button, except that a failed installation is always rolled back and a shared file is
-// never deleted without an answer. What would be a message box goes to the error
-// stream, with the answer taken.
+// button, except that a failed installation is always rolled back, a shared file is
+// never deleted without an answer, and a file that was there before the run is never
+// replaced. What would be a message box goes to the error stream, with the answer taken.
 #include "InstallerUi.h"
 #include "StartupUi.h"
 
@@ -18,6 +18,10 @@ public:
     installer::PromptAnswer Ask(const std::string& text, installer::PromptButtons buttons,
                                 installer::PromptIcon icon, installer::PromptAnswer defaultButton,
                                 const std::string& caption) override;
+    // No for a file the run did not put there itself: it is the user's, and replacing it
+    // would also let the uninstall delete it.
+    installer::PromptAnswer AskReplace(const std::string& text, bool placedByRun,
+                                       const std::string& caption) override;
     void SetStatus(const std::string& text, const std::string& title) override;
     void SetProgress(int percent) override;
     void ShowPrep(const std::string& text, bool show, int counter, bool ownerEnabled) override;

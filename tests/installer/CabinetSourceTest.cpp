@@ -31,7 +31,14 @@ public:
             beforeAnswer();
         return ScriptedUi::Ask(text, buttons, icon, defaultButton, caption);
     }
+    void ShowPrep(const std::string& text, bool show, int counter, bool ownerEnabled) override {
+        ScriptedUi::ShowPrep(text, show, counter, ownerEnabled);
+        if (onPrep)
+            onPrep(text);
+    }
     std::function<void()> beforeAnswer;
+    // Runs whenever the preparation window changes: between one file and the next.
+    std::function<void(const std::string& text)> onPrep;
 };
 
 class CabinetSourceTest : public kvtest::SandboxTest {
@@ -259,6 +266,45 @@ TEST_F(CabinetSourceTest, ADamagedCabinetFailsTheInstallation) {
         EXPECT_FALSE(ui.prepShown);
         source.cleanup_temp();
         EXPECT_TRUE(TempEntries().empty()) << keep;
+    }
+}
+
+TEST_F(CabinetSourceTest, ALinkInTheExtractionFolderIsNeverFollowed) {
+    Script("Cabinet=yes\r\nCabFile=data.cab\r\n");
+    kvtest::CabinetSetWriter w;
+    w.Add("first.txt", "first").Add("sub\\a.txt", "into sub").Add("last.txt", "last");
+    w.Write(Path("setup"), {"data.cab"});
+    const std::string elsewhere = Path("elsewhere");
+    // Another process of the user puts a link to elsewhere where the folder "sub" is:
+    // before its file's turn, or after the folder was made for it.
+    struct Case {
+        const char* when;
+        const char* prepText;
+    } cases[] = {{"before", "Extracting 'first.txt'..."},
+                 {"after the folder was made", "Extracting 'sub\\a.txt'..."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        fs::create_directories(elsewhere);
+        ui.onPrep = [&](const std::string& text) {
+            if (text != c.prepText)
+                return;
+            const std::string sub = marks.ExtractionFolder + "sub";
+            fs::remove(sub);
+            fs::create_directory_symlink(elsewhere, sub);
+        };
+        log.ClearReport();
+        installer::CabinetSource source(context);
+        EXPECT_FALSE(source.PrepareSources());
+        EXPECT_TRUE(marks.ExtractionFailed);
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+        EXPECT_EQ(ReadFile(marks.ExtractionFolder + "first.txt"), "first");
+        EXPECT_NE(log.Report().find("'sub\\a.txt' was not extracted: a link or file in the "
+                                    "extraction folder stands in its way."),
+                  std::string::npos)
+            << log.Report();
+        source.cleanup_temp();
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+        fs::remove_all(elsewhere);
     }
 }
 

@@ -556,6 +556,57 @@ TEST_F(CabinetTest, ExtractingWithoutATargetFails) {
     EXPECT_EQ(cabinet.LastFailure(), wbxCabinet::Failure::TargetRefused);
 }
 
+TEST_F(CabinetTest, BelowItsRootNoLinkIsFollowed) {
+    kvtest::CabinetSetWriter w;
+    w.Add("sub\\a.txt", "into sub").Add("b.txt", "beside");
+    w.Write(Path("cabs"), {"one.cab"});
+    WriteFile("elsewhere/victim.txt", "the user's");
+    const std::string elsewhere = Path("elsewhere");
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        std::string root;    // where targets must stay
+        std::string targets; // the folder the Recorder names targets in
+        bool extracted;
+        const char* failedName;
+    } cases[] = {
+        {"a link for the folder", [&] { fs::create_directory_symlink(elsewhere, out + "sub"); },
+         out, out, false, "sub\\a.txt"},
+        {"a link a level further up",
+         [&] { fs::create_directory_symlink(elsewhere, out + "deep"); }, out, out + "deep", false,
+         "sub\\a.txt"},
+        {"a root the targets are not in", [] {}, Path("cabs"), out, false, "sub\\a.txt"},
+        {"a link at the target's name",
+         [&] { fs::create_symlink(elsewhere + "/victim.txt", out + "b.txt"); }, out, out, true, ""},
+        {"a root reached through a link", [&] { fs::create_directory_symlink(out, Path("via")); },
+         Path("via"), Path("via"), true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out);
+        fs::remove(Path("via"));
+        fs::create_directories(out);
+        c.plant();
+        wbxCabinet cabinet;
+        Recorder rec(cabinet, c.targets);
+        cabinet.SetListener(&rec);
+        cabinet.CabinetFile(Path("cabs/one.cab"));
+        cabinet.ExtractionRoot(c.root);
+        EXPECT_EQ(cabinet.ActiveCabinet(), c.extracted);
+        EXPECT_EQ(cabinet.FailedName(), c.failedName);
+        if (!c.extracted) {
+            EXPECT_EQ(cabinet.LastFailure(), wbxCabinet::Failure::OutsideFolder);
+        }
+        EXPECT_EQ(FilesBelow(elsewhere), std::vector<std::string>{"victim.txt"});
+        EXPECT_EQ(ReadFile(elsewhere + "/victim.txt"), "the user's");
+        if (c.extracted) {
+            EXPECT_TRUE(Holds(out + "sub/a.txt", "into sub"));
+            EXPECT_FALSE(fs::is_symlink(out + "b.txt"));
+            EXPECT_TRUE(Holds(out + "b.txt", "beside"));
+        }
+    }
+}
+
 struct NameCase {
     const char* name;
     std::optional<std::string> relative;

@@ -1,6 +1,7 @@
 // The undo walk on uninstall files written by hand: every line kind undone from the last
 // line to the first, shared files by their counts and the question, cancel between lines,
 // a missing or enciphered file, repair re-creating shortcuts only, KillFile.
+#include "FileInstaller.h"
 #include "RegistryStore.h"
 #include "SampleApp.h"
 #include "Sandbox.h"
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+using installer::FileInstaller;
 using installer::PromptAnswer;
 using platform::Hive;
 using platform::RegistryStore;
@@ -249,6 +251,28 @@ TEST_F(InstallRunUndoTest, RepairDeletesNothing) {
     EXPECT_TRUE(rig.ui.questions.empty());
 }
 
+TEST_F(InstallRunUndoTest, AKeyWithAnotherProductsSettingsBelowItStays) {
+    RegistryStore& reg = RegistryStore::ForUser();
+    // This installation made the company's key and its own below it; another product,
+    // installed later, keeps its settings below the company's key too.
+    ASSERT_TRUE(reg.SetString(Hive::CurrentUser, "Software\\Undo Co\\Undo App", "Path", "x"));
+    ASSERT_TRUE(reg.SetString(Hive::CurrentUser, "Software\\Undo Co\\Other App", "Set", "theirs"));
+    ASSERT_TRUE(reg.CreateKey(Hive::CurrentUser, "Software\\Undo Solo\\Empty\\Deeper"));
+    WriteUninstallFile({"COPY: " + uninstallFile,
+                        "REGENTRY: KEY=HKEY_CURRENT_USER^Software^Undo Co",
+                        "REGENTRY: KEY=HKEY_CURRENT_USER^Software\\Undo Co^Undo App",
+                        "REGENTRY: KEY=HKEY_CURRENT_USER^Software^Undo Solo"});
+    kvtest::RunRig rig;
+    RunUninstall(rig);
+    EXPECT_TRUE(rig.state.RunSucceeded);
+    EXPECT_FALSE(reg.KeyExists(Hive::CurrentUser, "Software\\Undo Co\\Undo App"));
+    const auto theirs = reg.GetValue(Hive::CurrentUser, "Software\\Undo Co\\Other App", "Set");
+    ASSERT_TRUE(theirs.has_value());
+    EXPECT_EQ(theirs->data, "theirs");
+    EXPECT_FALSE(reg.KeyExists(Hive::CurrentUser, "Software\\Undo Solo"))
+        << "empty keys below are the installation's own";
+}
+
 TEST_F(InstallRunUndoTest, KillFileDeletesFilesOnly) {
     const std::string readOnly = MakeFile(app + "ro.txt");
     ::chmod(readOnly.c_str(), 0444);
@@ -261,6 +285,63 @@ TEST_F(InstallRunUndoTest, KillFileDeletesFilesOnly) {
 
     installer::InstallRun::KillFile(app + "never-there.txt"); // nothing to do, no failure
     installer::InstallRun::KillFile("");
+
+    // A link goes; the read-only file it names is neither deleted nor made writable.
+    const std::string theirs = MakeFile(Path("theirs.txt"));
+    ::chmod(theirs.c_str(), 0444);
+    ASSERT_EQ(::symlink(theirs.c_str(), (app + "link.txt").c_str()), 0);
+    installer::InstallRun::KillFile(app + "link.txt");
+    EXPECT_FALSE(Exists(app + "link.txt"));
+    struct stat st {};
+    ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
+TEST_F(InstallRunUndoTest, RelativePathsAreNotUndone) {
+    // Relative to the current folder, whatever it is when the uninstall runs.
+    const std::string here = Path("here") + "/";
+    ::mkdir(here.c_str(), 0755);
+    ::mkdir((here + "folder").c_str(), 0755);
+    const std::string victim = MakeFile(here + "victim.txt");
+    const std::string mine = MakeFile(app + "mine.txt");
+    WriteUninstallFile({"COPY: " + uninstallFile, "COPY: " + mine, "COPY: victim.txt",
+                        "COPY: ./victim.txt", "MAKEDIR: folder", "MAKEDIR: ../here/folder"});
+    char previous[4096] = {};
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(here.c_str()), 0);
+    kvtest::RunRig rig;
+    RunUninstall(rig);
+    ASSERT_EQ(::chdir(previous), 0);
+    EXPECT_TRUE(rig.state.RunSucceeded);
+    EXPECT_FALSE(Exists(mine));
+    EXPECT_TRUE(Exists(here + "folder"));
+    EXPECT_TRUE(Exists(victim));
+}
+
+TEST_F(InstallRunUndoTest, ALibraryIsUnregisteredOnlyWhenTheFileAlsoCopiedIt) {
+    const std::string marker = Path("marker.txt");
+    ::setenv("KVTEST_MARKER", marker.c_str(), 1);
+    const std::string library =
+        std::string(KV_BINARY_DIR) + "/tests/installer/testlibs/libkvtest_register.so";
+    const std::string copied = app + "copied.so";
+    ASSERT_TRUE(FileInstaller::CopyFileBlocks(library, copied, -1, -1, -1, 1048576));
+    // A library the file never installed, named by a REGISTER line alone: not loaded.
+    WriteUninstallFile({"COPY: " + uninstallFile, "REGISTER: " + library});
+    {
+        kvtest::RunRig rig;
+        RunUninstall(rig);
+    }
+    EXPECT_FALSE(Exists(marker)) << ReadFile(marker);
+    EXPECT_TRUE(Exists(library));
+
+    WriteUninstallFile({"COPY: " + uninstallFile, "COPY: " + copied, "REGISTER: " + copied});
+    {
+        kvtest::RunRig rig;
+        RunUninstall(rig);
+    }
+    ::unsetenv("KVTEST_MARKER");
+    EXPECT_EQ(ReadFile(marker), "unregister\n");
+    EXPECT_FALSE(Exists(copied));
 }
 
 } // namespace

@@ -68,6 +68,13 @@ public:
         return answer;
     }
 
+    // Answered like any question; records whether the file there was the run's own.
+    PromptAnswer AskReplace(const std::string& text, bool placedByRun,
+                            const std::string& caption) override {
+        replacePlacedByRun.push_back(placedByRun);
+        return InstallerUi::AskReplace(text, placedByRun, caption);
+    }
+
     void SetStatus(const std::string& text, const std::string& title) override {
         statuses.push_back({text, title});
     }
@@ -104,6 +111,7 @@ public:
     }
 
     std::vector<Question> questions;
+    std::vector<bool> replacePlacedByRun; // one per replace question
     std::vector<Status> statuses;
     std::vector<int> progress;
     std::vector<std::string> prepTexts;
