@@ -107,7 +107,7 @@ void frmMain::ShowProgressDialog(std::int32_t operation) {
     const QString caption = operation == latch::EvAdd       ? QStringLiteral("Addition")
                             : operation == latch::EvExtract ? QStringLiteral("Extraction")
                                                             : QStringLiteral("Deletion");
-    proc_->SetPicture(ToolbarIcon(picture));
+    proc_->SetPicture(ToolbarIcon(picture, proc_->palette()));
     proc_->setWindowTitle(caption + QStringLiteral(" Process"));
     proc_->show();
     proc_->repaint();
@@ -160,6 +160,10 @@ void frmMain::Error(std::int32_t&, std::string& message) {
 void frmMain::FatalError(std::int32_t& operation, std::string& message) {
     // Engine texts carry paths, not macros.
     const QString text = QString::fromStdString(message);
+    // Kept for the window's own message about the failed step, which then gives the
+    // engine's reason instead of a guess.
+    if (operation == latch::EvOpen || IsProcess(operation))
+        engineFailure_ = text;
     if (operation == latch::EvArchive) {
         Prompt().MsgBox(this, text, MsgStyle::Critical, ProductTitle());
     } else if (IsProcess(operation) && !batch_) {

@@ -104,6 +104,16 @@ void ChildProcess::Kill() {
     Reap(true);
 }
 
+void ChildProcess::Pause() {
+    if (pid_ > 0 && !status_)
+        ::kill(pid_, SIGSTOP);
+}
+
+void ChildProcess::Resume() {
+    if (pid_ > 0 && !status_)
+        ::kill(pid_, SIGCONT);
+}
+
 std::string ChildProcess::Out() const { return Sandbox::ReadFile(outPath_); }
 std::string ChildProcess::Err() const { return Sandbox::ReadFile(errPath_); }
 

@@ -26,6 +26,10 @@ public:
     // passed first.
     std::optional<int> WaitExit(std::chrono::milliseconds deadline);
     void Kill();
+    // Stops and continues it (SIGSTOP, SIGCONT): a test freezes a program while it
+    // queues what a user does, so that the program meets it at a known point of its work.
+    void Pause();
+    void Resume();
     std::string Out() const; // what it printed so far
     std::string Err() const;
 

@@ -2,6 +2,7 @@
 
 #include "Sandbox.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace kvtest {
@@ -53,6 +54,43 @@ std::string DesktopUser::FindWindow(const std::string& title, pid_t pid) const {
     return {};
 }
 
+std::vector<std::string> DesktopUser::FindWindows(const std::string& title, pid_t pid) const {
+    std::vector<std::string> ids;
+    for (const WindowInfo& w : VisibleWindows(pid))
+        if (w.title == title)
+            ids.push_back(w.id);
+    return ids;
+}
+
+std::string DesktopUser::WaitAnotherWindow(const std::string& title, pid_t pid,
+                                           const std::vector<std::string>& known,
+                                           std::chrono::milliseconds deadline) const {
+    std::string found;
+    WaitUntil(
+        [&] {
+            for (const std::string& id : FindWindows(title, pid)) {
+                if (std::find(known.begin(), known.end(), id) == known.end()) {
+                    found = id;
+                    return true;
+                }
+            }
+            return false;
+        },
+        deadline);
+    return found;
+}
+
+bool DesktopUser::WaitGoneWindow(const std::string& id, std::chrono::milliseconds deadline) const {
+    return WaitUntil(
+        [&] {
+            for (const WindowInfo& w : VisibleWindows())
+                if (w.id == id)
+                    return false;
+            return true;
+        },
+        deadline);
+}
+
 std::string DesktopUser::WaitWindow(const std::string& title, pid_t pid,
                                     std::chrono::milliseconds deadline) const {
     std::string id;
@@ -63,6 +101,17 @@ std::string DesktopUser::WaitWindow(const std::string& title, pid_t pid,
 bool DesktopUser::WaitGone(const std::string& title, pid_t pid,
                            std::chrono::milliseconds deadline) const {
     return WaitUntil([&] { return FindWindow(title, pid).empty(); }, deadline);
+}
+
+std::string DesktopUser::Title(const std::string& id) const {
+    return Chomp(Xdo("getwindowname " + id));
+}
+
+std::string DesktopUser::FocusedWindow() const { return Chomp(Xdo("getwindowfocus")); }
+
+bool DesktopUser::WaitFocusedWindow(const std::string& id,
+                                    std::chrono::milliseconds deadline) const {
+    return WaitUntil([&] { return FocusedWindow() == id; }, deadline);
 }
 
 std::string DesktopUser::FocusedTitle() const {
@@ -91,6 +140,22 @@ void DesktopUser::Click(const std::string& id, int x, int y, int button) const {
 void DesktopUser::DoubleClick(const std::string& id, int x, int y) const {
     Xdo("mousemove --sync --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +
         " click --repeat 2 --delay 80 1");
+}
+
+void DesktopUser::MouseMove(const std::string& id, int x, int y) const {
+    Xdo("mousemove --sync --window " + id + " " + std::to_string(x) + " " + std::to_string(y));
+}
+
+void DesktopUser::MouseDown(const std::string& id, int x, int y) const {
+    MouseMove(id, x, y);
+    Xdo("mousedown 1");
+}
+
+void DesktopUser::MouseUp() const { Xdo("mouseup 1"); }
+
+void DesktopUser::CloseBox(const std::string& id) const {
+    Activate(id);
+    Key("alt+F4");
 }
 
 WindowGeometry DesktopUser::Geometry(const std::string& id) const {

@@ -28,12 +28,25 @@ public:
     std::vector<std::string> VisibleTitles(pid_t pid = 0) const;
     // The id of a visible window with exactly this title, or "" when there is none.
     std::string FindWindow(const std::string& title, pid_t pid = 0) const;
+    // The ids of every visible window with exactly this title.
+    std::vector<std::string> FindWindows(const std::string& title, pid_t pid = 0) const;
     std::string WaitWindow(const std::string& title, pid_t pid = 0,
                            std::chrono::milliseconds deadline = Patience()) const;
+    // A window with this title that is not one of known (a message box titled like its
+    // main window), or "" when none came before the deadline.
+    std::string WaitAnotherWindow(const std::string& title, pid_t pid,
+                                  const std::vector<std::string>& known,
+                                  std::chrono::milliseconds deadline = Patience()) const;
+    bool WaitGoneWindow(const std::string& id,
+                        std::chrono::milliseconds deadline = Patience()) const;
     bool WaitGone(const std::string& title, pid_t pid = 0,
                   std::chrono::milliseconds deadline = Patience()) const;
 
+    std::string Title(const std::string& id) const;
     std::string FocusedTitle() const;
+    std::string FocusedWindow() const; // its id
+    bool WaitFocusedWindow(const std::string& id,
+                           std::chrono::milliseconds deadline = Patience()) const;
     // Waits until the window with this title has the keyboard focus (a user sees it
     // active and types into it).
     bool WaitFocused(const std::string& title, std::chrono::milliseconds deadline = Patience()) const;
@@ -46,6 +59,13 @@ public:
     void Click(const std::string& id, int x, int y, int button = 1) const;
     void DoubleClick(const std::string& id, int x, int y) const;
     WindowGeometry Geometry(const std::string& id) const;
+    // A drag by hand: press the left button at a point, move, release where it is.
+    void MouseMove(const std::string& id, int x, int y) const;
+    void MouseDown(const std::string& id, int x, int y) const;
+    void MouseUp() const;
+    // The close box of a window, through the window manager (its Alt+F4 on the window
+    // made active first).
+    void CloseBox(const std::string& id) const;
 };
 
 } // namespace kvtest
