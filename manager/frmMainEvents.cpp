@@ -134,7 +134,9 @@ void frmMain::CompleteCleanup(std::int32_t) {
             BusyCaption(false);
         CloseProgressDialog();
         disabler(true);
-        // The progress window took the activation; give it back.
+        // The progress window took the activation; give it back, with the keys going to
+        // the list again (it lost the focus while it was disabled).
+        alist_->setFocus();
         if (isVisible() && !Flags().shutdown)
             activateWindow();
         flags.cancelRequested = false;

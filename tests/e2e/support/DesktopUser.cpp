@@ -142,6 +142,10 @@ void DesktopUser::DoubleClick(const std::string& id, int x, int y) const {
         " click --repeat 2 --delay 80 1");
 }
 
+void DesktopUser::MoveWindow(const std::string& id, int x, int y) const {
+    Xdo("windowmove --sync " + id + " " + std::to_string(x) + " " + std::to_string(y));
+}
+
 void DesktopUser::MouseMove(const std::string& id, int x, int y) const {
     Xdo("mousemove --sync --window " + id + " " + std::to_string(x) + " " + std::to_string(y));
 }
@@ -159,22 +163,26 @@ void DesktopUser::CloseBox(const std::string& id) const {
 }
 
 WindowGeometry DesktopUser::Geometry(const std::string& id) const {
+    // xwininfo, not xdotool: under a window manager's frame xdotool counts the frame's
+    // offset twice.
     WindowGeometry g;
-    std::istringstream lines(Xdo("getwindowgeometry --shell " + id));
+    std::istringstream lines(
+        RunCommand("xwininfo -id " + ShellQuote(id) + " 2>/dev/null").out);
     std::string line;
     while (std::getline(lines, line)) {
-        const auto eq = line.find('=');
-        if (eq == std::string::npos)
+        const auto colon = line.find(':');
+        if (colon == std::string::npos)
             continue;
-        const std::string name = line.substr(0, eq);
-        const int value = std::atoi(line.c_str() + eq + 1);
-        if (name == "X")
+        std::string name = line.substr(0, colon);
+        name.erase(0, name.find_first_not_of(' '));
+        const int value = std::atoi(line.c_str() + colon + 1);
+        if (name == "Absolute upper-left X")
             g.x = value;
-        else if (name == "Y")
+        else if (name == "Absolute upper-left Y")
             g.y = value;
-        else if (name == "WIDTH")
+        else if (name == "Width")
             g.width = value;
-        else if (name == "HEIGHT")
+        else if (name == "Height")
             g.height = value;
     }
     return g;

@@ -58,7 +58,10 @@ public:
     // Pointer actions at a point relative to the window's top left corner.
     void Click(const std::string& id, int x, int y, int button = 1) const;
     void DoubleClick(const std::string& id, int x, int y) const;
+    // Where the window's inside is on the screen (without the frame), and its size.
     WindowGeometry Geometry(const std::string& id) const;
+    // Moves a window (its top left corner on the screen), as a user drags its title bar.
+    void MoveWindow(const std::string& id, int x, int y) const;
     // A drag by hand: press the left button at a point, move, release where it is.
     void MouseMove(const std::string& id, int x, int y) const;
     void MouseDown(const std::string& id, int x, int y) const;
