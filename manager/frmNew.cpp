@@ -71,7 +71,6 @@ frmNew::frmNew(QWidget* parent) : QDialog(parent) {
     txtName_->setMinimumWidth(txtName_->fontMetrics().horizontalAdvance(QStringLiteral(
                                   "/home/firstname.lastname/Documents/Archives/archive-name.tva")) +
                               16);
-    setMinimumWidth(420);
 
     connect(cmdSaveAs_, &QPushButton::clicked, this, &frmNew::SaveAs);
     connect(cmdCreate_, &QPushButton::clicked, this, &frmNew::Create);

@@ -156,6 +156,7 @@ TEST_F(DialogsTest, SaveDialogWithOneFilterGivesItsExtension) {
 TEST_F(DialogsTest, NewArchiveNameBoxShowsAUsualPathInFull) {
     frmNew dialog;
     ShowActive(&dialog);
+    dialog.resize(1, 1); // as small as it lets itself be made
     QCoreApplication::processEvents();
     auto* name = Child<QLineEdit>(&dialog, "txtName");
     const QString usual =
@@ -166,6 +167,11 @@ TEST_F(DialogsTest, NewArchiveNameBoxShowsAUsualPathInFull) {
     const int room =
         name->contentsRect().width() - name->textMargins().left() - name->textMargins().right() - 4;
     EXPECT_GE(room, name->fontMetrics().horizontalAdvance(usual)) << room;
+    // And nothing lies over it or outside the dialog.
+    auto* saveAs = Child<QPushButton>(&dialog, "cmdSaveAs");
+    EXPECT_LT(name->geometry().right(), saveAs->geometry().left());
+    EXPECT_TRUE(dialog.rect().contains(saveAs->geometry()))
+        << dialog.width() << " " << saveAs->geometry().right();
 }
 
 TEST_F(DialogsTest, NewArchiveSaveAsOffersTheTypedNameAndKeepsItWhenCancelled) {
