@@ -369,13 +369,13 @@ TEST_F(KeepvaultFlowsTest, ClosingDuringALongAdditionAsksAndLeavesAWholeArchive)
     PressInWindow(main, "ctrl+i");
     TypeIn(kAddSubfolders, Path("load"));
     PressIn(kAddSubfolders, "Return");
+    const std::string progress = User().WaitWindow("Addition Process", keepvault.Pid());
+    ASSERT_FALSE(progress.empty());
     // Once the big file is on its way, the program is held still while the user closes
     // its window: the close waits for it, and meets it in the middle of the copy.
     ASSERT_TRUE(WaitUntil([&] { return SizeOf(archive) > beforeHuge + (1u << 20); }))
         << SizeOf(archive);
     keepvault.Pause();
-    const std::string progress = User().FindWindow("Addition Process", keepvault.Pid());
-    EXPECT_FALSE(progress.empty());
     EXPECT_TRUE(EndsWith(User().Title(main), "] (Busy)")) << User().Title(main);
     User().CloseBox(main);
     keepvault.Resume();
