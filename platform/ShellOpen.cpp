@@ -22,6 +22,20 @@ void WriteInt(int fd, int value) {
     (void)ignored;
 }
 
+// Closes every descriptor from 3 up except keep; only system calls, as after a fork.
+void CloseAllBut(int keep) {
+    const auto first = 3u;
+    const auto kept = static_cast<unsigned>(keep);
+    if (kept > first && ::close_range(first, kept - 1, 0) != 0) {
+        for (unsigned fd = first; fd < kept; ++fd)
+            ::close(static_cast<int>(fd));
+    }
+    if (::close_range(kept + 1, ~0u, 0) != 0) {
+        for (unsigned fd = kept + 1; fd < 65536; ++fd)
+            ::close(static_cast<int>(fd));
+    }
+}
+
 // A document name starting with "-" must not read as an option of the opener.
 std::string OpenerArgument(const std::string& documentOrUrl) {
     return documentOrUrl.front() == '-' ? "./" + documentOrUrl : documentOrUrl;
@@ -114,10 +128,13 @@ UniqueFd ShellOpen::OpenWatched(const std::string& documentOrUrl) {
         return {};
     if (child == 0) {
         ::setsid();
+        // The watcher may live as long as a browser does: it keeps nothing of ours but
+        // the pipe (a copy of an archive's descriptor would keep the archive locked).
+        // Closed before it is forked, so none is left once the caller has reaped us.
+        CloseAllBut(report[1]);
         const pid_t watcher = ::fork();
         if (watcher != 0)
             ::_exit(watcher < 0 ? 1 : 0);
-        ::close(report[0]);
         const pid_t opener = ::fork();
         if (opener < 0) {
             WriteInt(report[1], 127);
