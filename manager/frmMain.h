@@ -164,7 +164,7 @@ private:
     Decision decision_ = Decision::None;
     bool commandRunning_ = false;
     bool unloaded_ = false;
-    QString engineFailure_;         // the engine's last FatalError text of an open or process
+    QString engineFailure_;         // the engine's FatalError texts of an open or an addition
     std::int16_t lastPercent_ = -1; // what the progress dialog shows
     std::string lastText_;
     QElapsedTimer sinceEvents_;

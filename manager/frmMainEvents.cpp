@@ -163,9 +163,9 @@ void frmMain::FatalError(std::int32_t& operation, std::string& message) {
     // Engine texts carry paths, not macros.
     const QString text = QString::fromStdString(message);
     // Kept for the window's own message about the failed step, which then gives the
-    // engine's reason instead of a guess.
-    if (operation == latch::EvOpen || IsProcess(operation))
-        engineFailure_ = text;
+    // engine's reasons (no free space, then what became of the file) instead of a guess.
+    if ((operation == latch::EvOpen || operation == latch::EvAdd) && !engineFailure_.contains(text))
+        engineFailure_ += (engineFailure_.isEmpty() ? QString() : ExpandMacros("/n")) + text;
     if (operation == latch::EvArchive) {
         Prompt().MsgBox(this, text, MsgStyle::Critical, ProductTitle());
     } else if (IsProcess(operation) && !batch_) {
