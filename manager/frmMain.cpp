@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -333,10 +334,15 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
             ListDoubleClick();
         return true; // other buttons do nothing
     } else if (alist_ && watched == alist_ && event->type() == QEvent::KeyPress) {
-        // Enter on a row does what a double-click does.
+        // Enter on a row does what a double-click does; the row under the keyboard's
+        // focus counts as chosen when nothing else is.
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (alist_->SelectedCount() == 0 && alist_->currentIndex().isValid())
+                alist_->selectionModel()->select(alist_->currentIndex(),
+                                                 QItemSelectionModel::Select |
+                                                     QItemSelectionModel::Rows);
             ListDoubleClick();
             return true;
         }

@@ -307,6 +307,18 @@ TEST_F(TransferTest, DelAsksLikeShiftDelAndEnterExtractsTheRowLikeADoubleClick) 
     EXPECT_EQ(ReadFile(Path("out/docs/b.txt")), "beta");
     EXPECT_FALSE(std::filesystem::exists(Path("out/docs/a.txt")));
     EXPECT_EQ(w.List()->RowCount(), 2);
+
+    // Nothing selected: the row the keyboard is on is the one.
+    w.List()->clearSelection();
+    w.List()->setCurrentIndex(w.List()->model()->index(0, 0));
+    w.List()->clearSelection();
+    prompt_.Clear();
+    prompt_.Extract(Q(Path("out2")), false, false);
+    QTest::keyClick(w.List(), Qt::Key_Return);
+    ASSERT_EQ(prompt_.Asked().size(), 1u);
+    EXPECT_TRUE(prompt_.Asked()[0].flag);
+    EXPECT_EQ(ReadFile(Path("out2/docs/a.txt")), "alpha");
+    EXPECT_FALSE(std::filesystem::exists(Path("out2/docs/b.txt")));
 }
 
 TEST_F(TransferTest, CancelOnAFailedFileStopsTheRest) {
