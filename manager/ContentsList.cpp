@@ -14,8 +14,10 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QScreen>
+#include <QStyle>
 #include <QUrl>
 #include <algorithm>
+#include <limits>
 
 namespace manager {
 
@@ -75,11 +77,29 @@ ContentsList::ContentsList(QWidget* parent) : QTableView(parent), model_(new Con
     ApplyDefaultColumns();
 }
 
+int ContentsList::DefaultColumnWidth(int column) const {
+    // Sizes and dates are cut short at the classic widths in today's fonts: those two
+    // columns are made wide enough for their widest text in the list's own font.
+    QStringList widest;
+    if (column == ContentsModel::ColSize) {
+        widest << ContentsModel::SizeText(std::numeric_limits<std::int32_t>::max());
+    } else if (column == ContentsModel::ColModified) {
+        const double day = static_cast<double>(QDate(1899, 12, 30).daysTo(QDate(2088, 12, 28)));
+        for (const QTime time : {QTime(23, 58, 58), QTime(8, 58, 58)})
+            widest << ContentsModel::DateText(day + time.msecsSinceStartOfDay() / 86400000.0);
+    }
+    int width = ContentsModel::DefaultWidth(column);
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    for (const QString& text : std::as_const(widest))
+        width = std::max(width, fontMetrics().horizontalAdvance(text) + margins + 8);
+    return width;
+}
+
 void ContentsList::ApplyDefaultColumns() {
     QHeaderView* header = horizontalHeader();
     for (int i = 0; i < ContentsModel::ColCount; ++i) {
         header->moveSection(header->visualIndex(i), i);
-        setColumnWidth(i, ContentsModel::DefaultWidth(i));
+        setColumnWidth(i, DefaultColumnWidth(i));
     }
 }
 
@@ -223,29 +243,55 @@ void ContentsList::mouseMoveEvent(QMouseEvent* event) {
     QTableView::mouseMoveEvent(event);
 }
 
+namespace {
+// The local files of a drag; only they can be added.
+QStringList LocalFiles(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+} // namespace
+
+bool ContentsList::TakesDrop() const {
+    return archiveOpen_ && !shuttingDown_ && dragHasFiles_;
+}
+
 void ContentsList::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-    else
+    // The data of a drag from another program comes over the display on each request:
+    // it is read once as it enters.
+    dragHasFiles_ = !LocalFiles(event->mimeData()).isEmpty();
+    // The copy cursor only where the files will really be added.
+    if (TakesDrop()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
         event->ignore();
+    }
 }
 
 void ContentsList::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-    else
+    if (TakesDrop()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
         event->ignore();
+    }
 }
 
 void ContentsList::dropEvent(QDropEvent* event) {
-    QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
+    const QStringList paths = LocalFiles(event->mimeData());
+    if (!archiveOpen_ || shuttingDown_ || paths.isEmpty()) {
+        event->ignore();
+        return;
     }
-    event->acceptProposedAction();
-    if (!paths.isEmpty())
-        emit FilesDropped(paths);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    emit FilesDropped(paths);
 }
 
 QString ContentsList::PropertiesMessage(const QString& archivePath, int fileCount) {

@@ -47,13 +47,17 @@ public:
     QString MouseSummary() const;
 
     ContentsModel* Model() const { return model_; }
+    // The width a column gets when none is stored: the classic width, or more where the
+    // column's widest text (a size, a date with its time) needs it.
+    int DefaultColumnWidth(int column) const;
 
     // The Properties message for an archive file, line breaks already expanded.
     static QString PropertiesMessage(const QString& archivePath, int fileCount);
 
 signals:
     void SummaryChanged(const QString& text);
-    // Files dropped from the desktop; the list only reports them.
+    // Local files and folders dropped from the desktop while an archive is open; the
+    // main window adds them.
     void FilesDropped(const QStringList& paths);
 
 protected:
@@ -64,12 +68,14 @@ protected:
 
 private:
     void ApplyDefaultColumns();
+    bool TakesDrop() const;
 
     ContentsModel* model_;
     bool sortNegative_ = false;
     int lastSortedColumn_ = 0;
     bool archiveOpen_ = false;
     bool shuttingDown_ = false;
+    bool dragHasFiles_ = false; // the drag over the list carries local files
     std::int64_t totalSize_ = 0;
     mutable int selectedCount_ = -1; // -1: count again
 };

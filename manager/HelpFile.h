@@ -10,7 +10,8 @@ namespace manager {
 
 // The program folder + "help/index.htm".
 QString HelpIndexPath();
-// Opens the index through the desktop, or says that it was not found; true when opened.
+// Opens the index through the desktop, or says that it was not found or that no program
+// could open it (told when the opener has ended); true when an opener was started.
 bool OpenHelp(QWidget* owner);
 // Gives a window the F1 key for the help pages.
 void InstallHelpKey(QWidget* window);

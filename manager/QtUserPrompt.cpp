@@ -7,9 +7,13 @@
 #include "frmmsgs.h"
 #include "frmpass.h"
 
+#include <QClipboard>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QShortcut>
 
 namespace manager {
 
@@ -67,7 +71,22 @@ std::unique_ptr<QMessageBox> QtUserPrompt::MakeMessageBox(QWidget* owner, const 
     box->setEscapeButton(set.escape);
     const auto defaultIndex = static_cast<qsizetype>((style >> 8) & 3);
     box->setDefaultButton(set.buttons[defaultIndex < set.buttons.size() ? defaultIndex : 0]);
+    // Ctrl+C copies the whole message, as message boxes do on Windows, so that a user can
+    // paste it into a report.
+    auto* copy = new QShortcut(QKeySequence::Copy, box.get());
+    QObject::connect(copy, &QShortcut::activated, box.get(), [shown = box.get()] {
+        QGuiApplication::clipboard()->setText(CopiedText(*shown));
+    });
     return box;
+}
+
+QString QtUserPrompt::CopiedText(const QMessageBox& box) {
+    const QString line = QStringLiteral("---------------------------\n");
+    QString buttons;
+    for (QAbstractButton* button : box.buttons())
+        buttons += button->text().remove(u'&') + QStringLiteral("   ");
+    return line + box.windowTitle() + u'\n' + line + box.text() + u'\n' + line + buttons + u'\n' +
+           line;
 }
 
 int QtUserPrompt::AnswerOf(int standardButton) {
@@ -177,7 +196,26 @@ std::unique_ptr<QFileDialog> QtUserPrompt::MakeOpenDialog(QWidget* owner, const 
 
 QString QtUserPrompt::ShowSaveDialog(QWidget* owner, const QString& title, const QString& filter,
                                      const QString& initialName) {
-    return QFileDialog::getSaveFileName(owner, title, initialName, QtFilter(filter));
+    const auto dialog = MakeSaveDialog(owner, title, filter, initialName);
+    if (dialog->exec() != QDialog::Accepted)
+        return {};
+    return dialog->selectedFiles().value(0);
+}
+
+std::unique_ptr<QFileDialog> QtUserPrompt::MakeSaveDialog(QWidget* owner, const QString& title,
+                                                          const QString& filter,
+                                                          const QString& initialName) {
+    auto dialog = std::make_unique<QFileDialog>(owner, title, initialName, QtFilter(filter));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    const QStringList parts = filter.split(u'|');
+    static const QRegularExpression onePattern(QStringLiteral("^\\*\\.([A-Za-z0-9]+)$"));
+    if (parts.size() == 2) {
+        const QRegularExpressionMatch match = onePattern.match(parts[1].trimmed());
+        if (match.hasMatch())
+            dialog->setDefaultSuffix(match.captured(1));
+    }
+    return dialog;
 }
 
 QString QtUserPrompt::BrowsePath(QWidget* owner, const QString& title, const QString& startFolder) {

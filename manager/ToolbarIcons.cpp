@@ -12,13 +12,31 @@ struct Palette {
     QColor ink, paper, folder, accent, danger;
 };
 
-Palette ColoursFor(bool enabled) {
-    if (enabled)
-        return {QColor(40, 40, 40), QColor(250, 250, 245), QColor(230, 180, 60),
-                QColor(40, 140, 60), QColor(200, 40, 40)};
-    // Disabled pictures: flat greys, so a locked toolbar reads as locked.
-    return {QColor(150, 150, 150), QColor(225, 225, 225), QColor(200, 200, 200),
-            QColor(170, 170, 170), QColor(170, 170, 170)};
+QColor Mix(const QColor& a, const QColor& b, double share) {
+    return QColor::fromRgbF(static_cast<float>(a.redF() * (1 - share) + b.redF() * share),
+                            static_cast<float>(a.greenF() * (1 - share) + b.greenF() * share),
+                            static_cast<float>(a.blueF() * (1 - share) + b.blueF() * share));
+}
+
+// Outlines in the palette's text colour and pages in its base colour, so the pictures
+// stand out from the toolbar in light and dark themes alike; the signal colours are
+// lightened on a dark toolbar.
+Palette ColoursFor(bool enabled, const QPalette& palette) {
+    const QPalette::ColorGroup group = enabled ? QPalette::Active : QPalette::Disabled;
+    const QColor ground = palette.color(group, QPalette::Button);
+    const QColor ink = palette.color(group, QPalette::ButtonText);
+    const QColor paper = Mix(palette.color(group, QPalette::Base), ground, 0.15);
+    const bool dark = ground.lightnessF() < 0.5;
+    if (!enabled) {
+        // Disabled pictures: flat, between ground and text, so a locked toolbar reads
+        // as locked.
+        const QColor grey = Mix(ground, ink, 0.45);
+        return {ink, paper, Mix(ground, ink, 0.3), grey, grey};
+    }
+    const QColor folder(230, 180, 60);
+    const QColor accent = dark ? QColor(90, 200, 110) : QColor(40, 140, 60);
+    const QColor danger = dark ? QColor(240, 90, 90) : QColor(200, 40, 40);
+    return {ink, paper, folder, accent, danger};
 }
 
 void Page(QPainter& p, const Palette& c) {
@@ -124,22 +142,22 @@ bool ToolbarHasDisabledPicture(int index) {
     return index >= 2 && index <= 7;
 }
 
-QPixmap ToolbarPixmap(int index, bool enabled, int size) {
+QPixmap ToolbarPixmap(int index, bool enabled, int size, const QPalette& palette) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 32.0, size / 32.0);
-    Draw(p, index, ColoursFor(enabled || !ToolbarHasDisabledPicture(index)));
+    Draw(p, index, ColoursFor(enabled || !ToolbarHasDisabledPicture(index), palette));
     return pixmap;
 }
 
-QIcon ToolbarIcon(int index) {
+QIcon ToolbarIcon(int index, const QPalette& palette) {
     QIcon icon;
     for (int size : {16, 24, 32}) {
-        icon.addPixmap(ToolbarPixmap(index, true, size), QIcon::Normal);
+        icon.addPixmap(ToolbarPixmap(index, true, size, palette), QIcon::Normal);
         if (ToolbarHasDisabledPicture(index))
-            icon.addPixmap(ToolbarPixmap(index, false, size), QIcon::Disabled);
+            icon.addPixmap(ToolbarPixmap(index, false, size, palette), QIcon::Disabled);
     }
     return icon;
 }

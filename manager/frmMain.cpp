@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,8 +23,11 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace manager {
 
@@ -91,6 +95,9 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     connect(alist_, &ContentsList::SummaryChanged, this,
             [this](const QString& text) { SetStatusText(text, false, true); });
     alist_->viewport()->installEventFilter(this);
+    alist_->installEventFilter(this);
+    // After the drop has ended, so the program the files came from is not held up.
+    connect(alist_, &ContentsList::FilesDropped, this, &frmMain::add_dropped, Qt::QueuedConnection);
     alist_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(alist_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         mArchive_->setDefaultAction(Action(QStringLiteral("mExtract")));
@@ -146,7 +153,8 @@ void frmMain::BuildMenus() {
     AddItem(mFile_, "mProperties", "P&roperties...", {}, true, cmd(&frmMain::cmdProperties));
     mFile_->addSeparator();
     // Exit also works while a process runs: it takes the shutdown path.
-    QAction* exit = AddItem(mFile_, "mExit", "E&xit", {}, false, {});
+    QAction* exit =
+        AddItem(mFile_, "mExit", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q), false, {});
     connect(exit, &QAction::triggered, this, &frmMain::cmdExit);
 
     mArchive_ = menuBar()->addMenu(QStringLiteral("&Archive"));
@@ -160,8 +168,11 @@ void frmMain::BuildMenus() {
     mArchive_->addSeparator();
     AddItem(mArchive_, "mExtract", "&Extract...", QKeySequence(Qt::CTRL | Qt::Key_E), true,
             cmd(&frmMain::extract_files));
-    AddItem(mArchive_, "mDelete", "&Delete...", QKeySequence(Qt::SHIFT | Qt::Key_Delete), true,
-            cmd(&frmMain::delete_files));
+    QAction* remove =
+        AddItem(mArchive_, "mDelete", "&Delete...", QKeySequence(Qt::SHIFT | Qt::Key_Delete), true,
+                cmd(&frmMain::delete_files));
+    // Del alone too, as in file managers; the menu shows the first key.
+    remove->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_Delete), QKeySequence(Qt::Key_Delete)});
     mArchive_->addSeparator();
     AddItem(mArchive_, "mSelAll", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A), true,
             cmd(&frmMain::cmdSelectAll));
@@ -236,7 +247,7 @@ void frmMain::BuildToolbar() {
         button->setObjectName(QStringLiteral("cmds%1").arg(i));
         button->setAutoRaise(true);
         button->setToolTip(parts.value(1));
-        button->setIcon(ToolbarIcon(i));
+        button->setIcon(ToolbarIcon(i, palette()));
         if (i == 5) {
             button->setIconSize(QSize(12, 24));
             button->setFixedWidth(16);
@@ -319,18 +330,42 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (alist_ && watched == alist_->viewport() &&
                event->type() == QEvent::MouseButtonDblClick) {
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            Run([this] {
-                if (lserv_.IsOpen())
-                    extract_files();
-                else
-                    cmdOpen();
-            });
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            ListDoubleClick();
+        return true; // other buttons do nothing
+    } else if (alist_ && watched == alist_ && event->type() == QEvent::KeyPress) {
+        // Enter on a row does what a double-click does; the row under the keyboard's
+        // focus counts as chosen when nothing else is.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (alist_->SelectedCount() == 0 && alist_->currentIndex().isValid())
+                alist_->selectionModel()->select(alist_->currentIndex(),
+                                                 QItemSelectionModel::Select |
+                                                     QItemSelectionModel::Rows);
+            ListDoubleClick();
             return true;
         }
-        return true; // other buttons do nothing
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::ListDoubleClick() {
+    Run([this] {
+        if (lserv_.IsOpen())
+            extract_files();
+        else
+            cmdOpen();
+    });
+}
+
+void frmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // A new theme (light to dark) redraws the toolbar pictures in its colours.
+    if (event->type() == QEvent::PaletteChange) {
+        for (int i = 0; i < 8 && i < cmds_.size(); ++i)
+            cmds_[i]->setIcon(ToolbarIcon(i, palette()));
+    }
 }
 
 void frmMain::focusInEvent(QFocusEvent* event) {
@@ -425,6 +460,8 @@ void frmMain::LoadForm(const QString& commandLine) {
     enabler(false);
     LoadWindowSettings();
     show();
+    // Keys go to the list first: Home, Del, Enter act on its rows.
+    alist_->setFocus();
     cmdToolbar();
     cmdStatusBar();
     const QString path = QString(commandLine).remove(u'"');
@@ -456,18 +493,37 @@ void frmMain::LoadWindowSettings() {
                 SettingNumber(GetAppSetting(kOptions, key, QString::number(fallback))) /
                 kTwipsPerPixel);
         };
-        const int left = twips(QStringLiteral("Left"), 0);
-        const int top = twips(QStringLiteral("Top"), 0);
-        const int width = twips(QStringLiteral("Width"), long{screen.width()} * kTwipsPerPixel);
-        const int height = twips(QStringLiteral("height"), long{screen.height()} * kTwipsPerPixel);
-        resize(std::max(width, 100), std::max(height, 100));
-        move(left, top);
+        const QRect stored(twips(QStringLiteral("Left"), 0), twips(QStringLiteral("Top"), 0),
+                           twips(QStringLiteral("Width"), long{screen.width()} * kTwipsPerPixel),
+                           twips(QStringLiteral("height"), long{screen.height()} * kTwipsPerPixel));
+        const QRect placed = FittedPlacement(stored);
+        resize(placed.size());
+        move(placed.topLeft());
     }
     long state =
         SettingNumber(GetAppSetting(kOptions, QStringLiteral("WState"), QStringLiteral("0")));
     if (state != 0 && state != 2)
         state = 0;
     setWindowState(state == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
+}
+
+QRect frmMain::FittedPlacement(const QRect& stored) const {
+    // A placement stored on a larger screen, or before the display scale grew, would put
+    // the window's edges and buttons out of reach: it is fitted into the screen it is on,
+    // leaving room for the frame the window manager adds.
+    const QScreen* screen = QGuiApplication::screenAt(stored.topLeft());
+    const QRect area = screen ? screen->availableGeometry() : ScreenRect();
+    const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2;
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight) + border;
+    const int width = std::clamp(stored.width(), 100, std::max(100, area.width() - 2 * border));
+    const int height =
+        std::clamp(stored.height(), 100, std::max(100, area.height() - titleBar - border));
+    const int left = std::clamp(stored.left(), area.left(),
+                                std::max(area.left(), area.right() + 1 - width - 2 * border));
+    const int top =
+        std::clamp(stored.top(), area.top(),
+                   std::max(area.top(), area.bottom() + 1 - height - titleBar - border));
+    return QRect(left, top, width, height);
 }
 
 void frmMain::SaveWindowSettings() {

@@ -52,6 +52,9 @@ public:
     void add_files(const QStringList& list);
     void disabler(bool enable);
     void add_folder(bool includeSubfolders, const QString& folder);
+    // Files and folders dropped on the list: files as add_files, folders as add_folder
+    // with their subfolders.
+    void add_dropped(const QStringList& paths);
     void RefreshArchive();
     bool OpenArchiveFile(const QString& path, const QString& password);
 
@@ -101,6 +104,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // Layout and settings (frmMain.cpp).
@@ -109,10 +113,14 @@ private:
     QAction* AddItem(QMenu* menu, const QString& name, const QString& caption,
                      const QKeySequence& key, bool archive, std::function<void()> command);
     void LoadWindowSettings();
+    // A stored placement (pixels) fitted into the screen it is on.
+    QRect FittedPlacement(const QRect& stored) const;
     void SaveWindowSettings();
     void Unload();
     // Runs a command unless a process or another command is running.
     void Run(const std::function<void()>& command);
+    // A double-click in the list, or Enter on it: Extract, or Open when no archive is open.
+    void ListDoubleClick();
 
     // Engine events (frmMainEvents.cpp).
     void InvalidPath(std::string& path, std::string& kind, std::int32_t& code) override;
@@ -156,6 +164,7 @@ private:
     Decision decision_ = Decision::None;
     bool commandRunning_ = false;
     bool unloaded_ = false;
+    QString engineFailure_;         // the engine's FatalError texts of an open or an addition
     std::int16_t lastPercent_ = -1; // what the progress dialog shows
     std::string lastText_;
     QElapsedTimer sinceEvents_;

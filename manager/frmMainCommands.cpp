@@ -124,6 +124,7 @@ bool frmMain::OpenCurArchive(const QString& path, const QString& password) {
                    QString::fromStdString(IO().TextSmaller(path.toStdString(), 30, "/")) +
                    QStringLiteral("]"));
     Text1_->setText(path);
+    engineFailure_.clear();
     const std::int32_t result = lserv_.OpenArchive();
     if (result & latch::Success) {
         ShowContents();
@@ -131,6 +132,8 @@ bool frmMain::OpenCurArchive(const QString& path, const QString& password) {
     }
     if (result & latch::BadPassword)
         Warn(this, QStringLiteral("Password is incorrect, access denied."));
+    else if (!engineFailure_.isEmpty())
+        Warn(this, engineFailure_); // the engine knows why (held by another window)
     else
         Warn(this, QStringLiteral("Invalid file format, file is not a TVA 1.0."));
     return false;

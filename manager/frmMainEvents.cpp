@@ -107,7 +107,7 @@ void frmMain::ShowProgressDialog(std::int32_t operation) {
     const QString caption = operation == latch::EvAdd       ? QStringLiteral("Addition")
                             : operation == latch::EvExtract ? QStringLiteral("Extraction")
                                                             : QStringLiteral("Deletion");
-    proc_->SetPicture(ToolbarIcon(picture));
+    proc_->SetPicture(ToolbarIcon(picture, proc_->palette()));
     proc_->setWindowTitle(caption + QStringLiteral(" Process"));
     proc_->show();
     proc_->repaint();
@@ -134,7 +134,9 @@ void frmMain::CompleteCleanup(std::int32_t) {
             BusyCaption(false);
         CloseProgressDialog();
         disabler(true);
-        // The progress window took the activation; give it back.
+        // The progress window took the activation; give it back, with the keys going to
+        // the list again (it lost the focus while it was disabled).
+        alist_->setFocus();
         if (isVisible() && !Flags().shutdown)
             activateWindow();
         flags.cancelRequested = false;
@@ -160,6 +162,10 @@ void frmMain::Error(std::int32_t&, std::string& message) {
 void frmMain::FatalError(std::int32_t& operation, std::string& message) {
     // Engine texts carry paths, not macros.
     const QString text = QString::fromStdString(message);
+    // Kept for the window's own message about the failed step, which then gives the
+    // engine's reasons (no free space, then what became of the file) instead of a guess.
+    if ((operation == latch::EvOpen || operation == latch::EvAdd) && !engineFailure_.contains(text))
+        engineFailure_ += (engineFailure_.isEmpty() ? QString() : ExpandMacros("/n")) + text;
     if (operation == latch::EvArchive) {
         Prompt().MsgBox(this, text, MsgStyle::Critical, ProductTitle());
     } else if (IsProcess(operation) && !batch_) {

@@ -89,8 +89,9 @@ void frmMain::add_folder(bool includeSubfolders, const QString& folder) {
             QStringLiteral("Select a folder to add entire files") +
                 (includeSubfolders ? QStringLiteral(" include subfolders:") : QStringLiteral(":")),
             {});
-        chosen = Q(IO().Diriz(chosen.toStdString()));
     }
+    // Stored paths are made relative to the chosen folder, which ends in a separator.
+    chosen = Q(IO().Diriz(chosen.toStdString()));
     if (!IO().DirExist(chosen.toStdString())) {
         CheckUrgentCancel();
         return;
@@ -118,13 +119,16 @@ void frmMain::add_folder(bool includeSubfolders, const QString& folder) {
 
 // One file of add_files (inFolder false) or add_folder (inFolder true); stop ends the loop.
 void frmMain::AddOne(const QString& file, const QString& base, bool inFolder, bool& stop) {
+    engineFailure_.clear();
     const auto cannotAdd = [&] {
         // Every file that does not get in is told, also inside a batch, where the
-        // engine's own message stays silent.
-        const int answer = Prompt().MsgBox(
-            this,
-            QStringLiteral("Can not add '") + Short(file) + QStringLiteral("' to the archive!"),
-            MsgStyle::OkCancel | MsgStyle::Exclamation, ProductTitle());
+        // engine's own message stays silent; so its reason goes under the question.
+        QString text =
+            QStringLiteral("Can not add '") + Short(file) + QStringLiteral("' to the archive!");
+        if (!engineFailure_.isEmpty())
+            text += M("/n/n") + engineFailure_;
+        const int answer =
+            Prompt().MsgBox(this, text, MsgStyle::OkCancel | MsgStyle::Exclamation, ProductTitle());
         if (answer == MsgAnswer::Cancel) {
             lserv_.SetRequestCancel(true);
             lserv_.SetCancelAllowed(true);
@@ -142,6 +146,7 @@ void frmMain::AddOne(const QString& file, const QString& base, bool inFolder, bo
     const AddTarget target = ArchivePaths::SafeAddTarget(file.toStdString(), base.toStdString());
     if (!target.ok) {
         SetStatusText(Q(target.reason), false, true);
+        engineFailure_ = Q(target.reason);
         cannotAdd();
         return;
     }
@@ -179,6 +184,32 @@ void frmMain::AddOne(const QString& file, const QString& base, bool inFolder, bo
     }
     if ((result & latch::Failure) && !(result & latch::AlreadyPresent) && batch_)
         cannotAdd();
+}
+
+void frmMain::add_dropped(const QStringList& paths) {
+    if (!lserv_.IsOpen())
+        return;
+    QStringList files;
+    QStringList folders;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir())
+            folders.append(path);
+        else if (info.exists())
+            files.append(path);
+    }
+    // Files as with Add Files, each folder as with Add Include Subfolders: the same
+    // questions and progress; a cancel ends the whole drop.
+    Run([this, &files, &folders] {
+        if (!files.isEmpty())
+            add_files(files);
+        for (const QString& folder : std::as_const(folders)) {
+            if (unloaded_ || Flags().shutdown || lserv_.UrgentCancel() ||
+                (lserv_.RequestCancel() && lserv_.CancelAllowed()))
+                break;
+            add_folder(true, folder);
+        }
+    });
 }
 
 void frmMain::extract_files() {

@@ -67,7 +67,10 @@ frmNew::frmNew(QWidget* parent) : QDialog(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(top);
     outer->addLayout(buttons);
-    setMinimumWidth(420);
+    // Wide enough for a usual path in full, such as one in the documents folder.
+    txtName_->setMinimumWidth(txtName_->fontMetrics().horizontalAdvance(QStringLiteral(
+                                  "/home/firstname.lastname/Documents/Archives/archive-name.tva")) +
+                              16);
 
     connect(cmdSaveAs_, &QPushButton::clicked, this, &frmNew::SaveAs);
     connect(cmdCreate_, &QPushButton::clicked, this, &frmNew::Create);
@@ -104,9 +107,16 @@ void frmNew::CheckCreate() {
 void frmNew::Create() {
     if (!cmdCreate_->isEnabled())
         return;
-    answer_.Path = txtName_->text();
+    answer_.Path = ArchiveFileName(txtName_->text());
     answer_.Password = txtPass_[0]->text();
     accept();
+}
+
+QString frmNew::ArchiveFileName(const QString& typed) {
+    const QString name = typed.mid(typed.lastIndexOf(u'/') + 1);
+    if (name.isEmpty() || (name.contains(u'.') && !name.endsWith(u'.')))
+        return typed;
+    return typed + (name.endsWith(u'.') ? QStringLiteral("tva") : QStringLiteral(".tva"));
 }
 
 bool frmNew::CreateArchiveFile(QWidget* owner, const QString& path, const QString& password) {

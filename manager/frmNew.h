@@ -18,6 +18,11 @@ public:
     // The path and password on "&Create"; an empty path when cancelled.
     NewArchiveAnswer Answer() const { return answer_; }
 
+    // The file name for a name as typed: ".tva" is added when it has no extension, so
+    // the archive is known by its kind and the default extraction folder is not the
+    // archive file itself.
+    static QString ArchiveFileName(const QString& typed);
+
     // Creates the archive file with an engine of its own (chunk size 1024, the format's
     // comment); on failure says so and returns false.
     static bool CreateArchiveFile(QWidget* owner, const QString& path, const QString& password);

@@ -1,12 +1,21 @@
 // keepvault: the whole command line is one archive path.
+#include "ProgramSwitches.h"
 #include "QtUserPrompt.h"
 #include "frmMain.h"
 #include "mdlMain.h"
 
 #include <QApplication>
 
+#include <memory>
+
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    if (const auto status = manager::ProgramSwitches::HandleInfoSwitch(argc, argv))
+        return *status;
+    std::unique_ptr<QApplication> app;
+    {
+        const manager::ProgramSwitches::DisplayGuard guard;
+        app = std::make_unique<QApplication>(argc, argv);
+    }
     QApplication::setApplicationName(QStringLiteral("Tessellar"));
     manager::QtUserPrompt prompt;
     manager::SetPrompt(&prompt);

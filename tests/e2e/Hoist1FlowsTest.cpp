@@ -156,7 +156,7 @@ protected:
         ASSERT_FALSE(User().WaitWindow(InstallPage(5), pid).empty()) << "no directory page";
         PressWhenIdle(hoist1, "Return");
         // The folder does not exist yet: the wizard asks before it makes it.
-        const std::string question = User().WaitNewWindow(Caption("Installation"), {wizard}, pid);
+        const std::string question = User().WaitAnotherWindow(Caption("Installation"), pid, {wizard});
         ASSERT_FALSE(question.empty()) << "no question about the new folder";
         ASSERT_TRUE(User().WaitFocusedWindow(question));
         PressWhenIdle(hoist1, "alt+y");
@@ -317,13 +317,13 @@ TEST_F(Hoist1FlowsTest, CancelDuringTheRunRollsEverythingBack) {
     hoist1.Resume();
 
     // "…was not complete. Are you sure you want to exit…": Yes.
-    const std::string sure = User().WaitNewWindow(Caption("Installation"), {wizard}, hoist1.Pid());
+    const std::string sure = User().WaitAnotherWindow(Caption("Installation"), hoist1.Pid(), {wizard});
     ASSERT_FALSE(sure.empty()) << "Esc did not ask to stop";
     ASSERT_TRUE(User().WaitFocusedWindow(sure));
     PressWhenIdle(hoist1, "alt+y");
     // "…can not complete… Do you want to Rollback…": Yes.
     const std::string rollback =
-        User().WaitNewWindow(Caption("Installation"), {wizard, sure}, hoist1.Pid());
+        User().WaitAnotherWindow(Caption("Installation"), hoist1.Pid(), {wizard, sure});
     ASSERT_FALSE(rollback.empty()) << "no rollback question";
     ASSERT_TRUE(User().WaitFocusedWindow(rollback));
     PressWhenIdle(hoist1, "alt+y");

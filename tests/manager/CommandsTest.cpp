@@ -104,6 +104,41 @@ TEST_F(FileCommandsTest, WrongPasswordLeavesNoArchiveOpen) {
     EXPECT_FALSE(w.Action("mClose")->isEnabled());
 }
 
+TEST_F(FileCommandsTest, AnArchiveHeldByAnotherWindowIsReportedInTheEnginesWords) {
+    const std::string archive = MakeArchive("box.tva", "pw", {{"d/a.txt", "x"}});
+    LatchServ other; // another window of the program has it open
+    other.SetArchive(archive);
+    other.SetPassword("pw");
+    ASSERT_TRUE(other.OpenArchive() & latch::Success);
+    manager::frmMain& w = Window();
+    prompt_.Files({Q(archive)}).Text("pw").Code(MsgAnswer::Ok);
+    w.Action("mOpen")->trigger();
+
+    ASSERT_EQ(prompt_.Texts("MsgBox").size(), 1u);
+    EXPECT_EQ(prompt_.Texts("MsgBox")[0],
+              "The archive '" + Q(archive) + "' is open in another program or window.");
+    EXPECT_FALSE(w.Engine().IsOpen());
+    EXPECT_EQ(w.windowTitle(), "Tessellar");
+
+    // A real format fault still reads as one.
+    other.CloseArchive();
+    const std::string plain = WriteFile("plain.tva", std::string("TVA1") + std::string(100, 'x'));
+    prompt_.Clear();
+    prompt_.Files({Q(plain)}).Text("pw").Code(MsgAnswer::Ok);
+    w.Action("mOpen")->trigger();
+    ASSERT_EQ(prompt_.Texts("MsgBox").size(), 1u);
+    EXPECT_EQ(prompt_.Texts("MsgBox")[0], "Invalid file format, file is not a TVA 1.0.");
+}
+
+TEST_F(FileCommandsTest, CtrlQExits) {
+    manager::frmMain& w = Window();
+    Activate();
+    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.Unloaded());
+    EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(FileCommandsTest, FilesThatAreNotArchivesAreRefusedBeforeAnyPassword) {
     const std::string cases[] = {WriteFile("plain.tva", "just some text, no archive here"),
                                  WriteFile("empty.tva", "")};

@@ -15,6 +15,8 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -86,12 +88,42 @@ TEST_F(ContentsListTest, ColumnsHaveTheirHeadersWidthsAndAlignment) {
     ASSERT_EQ(list.model()->columnCount(), 6);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(list.model()->headerData(i, Qt::Horizontal).toString(), headers[i]);
-        EXPECT_EQ(list.columnWidth(i), widths[i]) << i;
+        if (i == 2 || i == 3)
+            EXPECT_GE(list.columnWidth(i), widths[i]) << i;
+        else
+            EXPECT_EQ(list.columnWidth(i), widths[i]) << i;
+        EXPECT_EQ(list.columnWidth(i), list.DefaultColumnWidth(i)) << i;
         EXPECT_EQ(list.horizontalHeader()->visualIndex(i), i);
     }
     Fill(list, {{"a.txt", "docs", 5, 45000.0, 0}});
     const auto align = list.model()->index(0, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
     EXPECT_TRUE(align & Qt::AlignRight);
+}
+
+TEST_F(ContentsListTest, DefaultWidthsShowAWholeDateAndTheLargestSize) {
+    ContentsList list;
+    list.resize(900, 300);
+    list.ColumnSettings(false);
+    list.show();
+    // Late in a year, late in the day: the widest a date of this locale gets.
+    const double date = static_cast<double>(QDate(1899, 12, 30).daysTo(QDate(2031, 12, 29))) +
+                        (23 * 3600 + 59 * 60 + 58) / 86400.0;
+    Fill(list, {{"a.txt", "docs", 2147483647, date, 32}});
+    const struct {
+        int column;
+        QString text;
+    } cells[] = {{2, ContentsModel::SizeText(2147483647)}, {3, ContentsModel::DateText(date)}};
+    for (const auto& cell : cells) {
+        ASSERT_EQ(list.model()->index(0, cell.column).data().toString(), cell.text);
+        // The cell draws its text inside the column, less the item's margins.
+        QStyleOptionViewItem option;
+        option.initFrom(&list);
+        option.rect = list.visualRect(list.model()->index(0, cell.column));
+        const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list);
+        EXPECT_GE(option.rect.width() - 2 * (margin + 1),
+                  list.fontMetrics().horizontalAdvance(cell.text))
+            << cell.column << " " << cell.text.toStdString();
+    }
 }
 
 struct WidthCase {
@@ -107,7 +139,8 @@ TEST_F(ContentsListTest, StoredWidthsAreCheckedWhenRestored) {
         manager::SaveAppSetting(kOptions, QStringLiteral("ColumnWidth#2"), c.stored);
         ContentsList list;
         list.ColumnSettings(false);
-        EXPECT_EQ(list.columnWidth(2), c.expected == -1 ? 80 : c.expected) << c.stored;
+        EXPECT_EQ(list.columnWidth(2), c.expected == -1 ? list.DefaultColumnWidth(2) : c.expected)
+            << c.stored;
     }
     manager::SaveAppSetting(kOptions, QStringLiteral("ColumnWidth#2"),
                             QString::number(screenWidth + 1));
@@ -378,21 +411,37 @@ TEST_F(ContentsListTest, ByteTextsBeyondThirtyTwoBits) {
     EXPECT_EQ(big, "5" + group + "242" + group + "880" + decimal + "00 KB");
 }
 
-TEST_F(ContentsListTest, DroppedFilesAreOnlyReported) {
+TEST_F(ContentsListTest, DropsAreTakenOnlyWhileAnArchiveIsOpen) {
     ContentsList list;
     list.resize(300, 200);
     list.show();
     QSignalSpy dropped(&list, &ContentsList::FilesDropped);
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile("/tmp/x.txt")});
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(list.viewport(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(list.viewport(), &drop);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile("/tmp/x.txt"), QUrl("https://example.org/y.txt")});
+    QMimeData web;
+    web.setUrls({QUrl("https://example.org/y.txt")});
+    const auto enter = [&](QMimeData& data) {
+        QDragEnterEvent event(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list.viewport(), &event);
+        return event.isAccepted() && event.dropAction() == Qt::CopyAction;
+    };
+    const auto drop = [&](QMimeData& data) {
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list.viewport(), &event);
+    };
+
+    // No archive: no copy cursor, and a drop does nothing.
+    EXPECT_FALSE(enter(files));
+    drop(files);
+    EXPECT_EQ(dropped.count(), 0);
+
+    list.SetArchiveOpen(true);
+    EXPECT_FALSE(enter(web)); // nothing that could be added
+    EXPECT_TRUE(enter(files));
+    drop(files);
     ASSERT_EQ(dropped.count(), 1);
     EXPECT_EQ(dropped.at(0).at(0).toStringList(), QStringList({"/tmp/x.txt"}));
-    EXPECT_EQ(list.RowCount(), 0);
+    EXPECT_EQ(list.RowCount(), 0); // the main window adds them
 }
 
 } // namespace

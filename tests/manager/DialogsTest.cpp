@@ -113,6 +113,67 @@ TEST_F(DialogsTest, NewArchiveStartsInTheSaveDialogOnceAndChecksItsBoxes) {
     EXPECT_EQ(dialog.Answer().Password, "Secret");
 }
 
+TEST_F(DialogsTest, NewArchiveAddsTheExtensionToANameWithoutOne) {
+    // Typed in the save dialog or in the name box: the answer is a ".tva" file.
+    const QString typed = SandboxPath("vault");
+    prompt_.saveAnswers = {typed};
+    frmNew dialog;
+    ShowActive(&dialog);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Child<QLineEdit>(&dialog, "txtName")->text(), typed);
+    TypeInto(Child<QLineEdit>(&dialog, "txtPass0"), "pw");
+    TypeInto(Child<QLineEdit>(&dialog, "txtPass1"), "pw");
+    QTest::mouseClick(Child<QPushButton>(&dialog, "cmdCreate"), Qt::LeftButton);
+    EXPECT_EQ(dialog.Answer().Path, typed + ".tva");
+
+    const struct {
+        const char* typed;
+        const char* file;
+    } cases[] = {
+        {"/srv/vault", "/srv/vault.tva"},
+        {"/srv/vault.tva", "/srv/vault.tva"},
+        {"/srv/Vault.TVA", "/srv/Vault.TVA"},
+        {"/srv/notes.bak", "/srv/notes.bak"},
+        {"/srv/vault.", "/srv/vault.tva"},
+        {"/srv/a.b/vault", "/srv/a.b/vault.tva"},
+        {"vault", "vault.tva"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(frmNew::ArchiveFileName(c.typed), c.file) << c.typed;
+}
+
+TEST_F(DialogsTest, SaveDialogWithOneFilterGivesItsExtension) {
+    const auto archive = QtUserPrompt::MakeSaveDialog(
+        nullptr, "Save new archive as", "*.tva Tessellar Encrypted Archive|*.tva", "");
+    EXPECT_EQ(archive->defaultSuffix(), "tva");
+    EXPECT_EQ(archive->acceptMode(), QFileDialog::AcceptSave);
+    const auto any = QtUserPrompt::MakeSaveDialog(nullptr, "t", "*.* (All Files)|*.*", "");
+    EXPECT_EQ(any->defaultSuffix(), "");
+    const auto two = QtUserPrompt::MakeSaveDialog(nullptr, "t", "A|*.a|B|*.b", "");
+    EXPECT_EQ(two->defaultSuffix(), "");
+}
+
+TEST_F(DialogsTest, NewArchiveNameBoxShowsAUsualPathInFull) {
+    frmNew dialog;
+    ShowActive(&dialog);
+    dialog.resize(1, 1); // as small as it lets itself be made
+    QCoreApplication::processEvents();
+    auto* name = Child<QLineEdit>(&dialog, "txtName");
+    const QString usual =
+        QStringLiteral("/home/nina.example/Documents/Archives/tax-papers-2024.tva");
+    name->setText(usual);
+    name->setCursorPosition(0);
+    // What the box has for text, less its frame and the line edit's own margins.
+    const int room =
+        name->contentsRect().width() - name->textMargins().left() - name->textMargins().right() - 4;
+    EXPECT_GE(room, name->fontMetrics().horizontalAdvance(usual)) << room;
+    // And nothing lies over it or outside the dialog.
+    auto* saveAs = Child<QPushButton>(&dialog, "cmdSaveAs");
+    EXPECT_LT(name->geometry().right(), saveAs->geometry().left());
+    EXPECT_TRUE(dialog.rect().contains(saveAs->geometry()))
+        << dialog.width() << " " << saveAs->geometry().right();
+}
+
 TEST_F(DialogsTest, NewArchiveSaveAsOffersTheTypedNameAndKeepsItWhenCancelled) {
     frmNew dialog;
     auto* name = Child<QLineEdit>(&dialog, "txtName");
@@ -572,6 +633,11 @@ TEST_F(DialogsTest, MessageBoxesFromStyleNumbers) {
             EXPECT_NE(box->button(button), nullptr) << c.style;
         EXPECT_EQ(box->standardButton(box->defaultButton()), c.defaultButton) << c.style;
     }
+    auto box = QtUserPrompt::MakeMessageBox(nullptr, "It went wrong.", 1 | 48, "Tessellar");
+    EXPECT_EQ(QtUserPrompt::CopiedText(*box), "---------------------------\nTessellar\n"
+                                              "---------------------------\nIt went wrong.\n"
+                                              "---------------------------\nOK   Cancel   \n"
+                                              "---------------------------\n");
     EXPECT_EQ(QtUserPrompt::AnswerOf(QMessageBox::Ok), 1);
     EXPECT_EQ(QtUserPrompt::AnswerOf(QMessageBox::Cancel), 2);
     EXPECT_EQ(QtUserPrompt::AnswerOf(QMessageBox::Yes), 6);

@@ -55,6 +55,12 @@ TEST_F(HelpPagesTest, TheProtectionPageIsHonest) {
         EXPECT_TRUE(page.contains(fact, Qt::CaseInsensitive)) << fact;
 }
 
+TEST_F(HelpPagesTest, TheExtractPageSaysAClosedQuestionKeepsTheFile) {
+    const QString page = Read(kSourceHelp + "/extract.htm").simplified();
+    EXPECT_TRUE(page.contains("Closing that question without an answer keeps the file"));
+    EXPECT_FALSE(page.contains("without an answer replaces"));
+}
+
 TEST_F(HelpPagesTest, TheBuildInstallsThePagesBesideTheProgram) {
     const QString installed = QStringLiteral(KV_BINARY_DIR "/manager/help/index.htm");
     ASSERT_TRUE(QFileInfo(installed).isFile());

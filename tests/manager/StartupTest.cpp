@@ -6,9 +6,12 @@
 #include "AssociationMirror.h"
 #include "ToolbarIcons.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QPalette>
+#include <QScreen>
 
 namespace MsgAnswer = manager::MsgAnswer;
 
@@ -95,9 +98,9 @@ TEST_F(ManagerStartupTest, FirstStartAsksForTheLicenceAndAssociatesArchives) {
     EXPECT_TRUE(manager::Flags().splashShown);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), "Tessellar");
-    const int widths[] = {120, 120, 80, 80, 80, 100};
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(w->List()->horizontalHeader()->sectionSize(i), widths[i]) << i;
+        EXPECT_EQ(w->List()->horizontalHeader()->sectionSize(i), w->List()->DefaultColumnWidth(i))
+            << i;
     EXPECT_TRUE(w->ToolbarMark());
     EXPECT_TRUE(w->StatusBarMark());
 }
@@ -289,6 +292,59 @@ TEST_F(ManagerStartupTest, DefaultExtractionFolder) {
     for (const auto& [stored, expected] : cases) {
         Set("ExtractFolder", stored);
         EXPECT_EQ(w->ResolveFolder(), Q(expected)) << stored;
+    }
+}
+
+TEST_F(ManagerStartupTest, AStoredPlacementLargerThanTheScreenIsFittedIntoIt) {
+    Set("Accosiate", "1");
+    Set("DisplaySplash", "0");
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        int left, top, width, height; // pixels, stored as twips
+    } cases[] = {
+        {0, 0, area.width() * 3, area.height() * 3},         // from a larger screen
+        {area.width() - 40, area.height() - 40, 700, 500},   // off the right and bottom
+        {-5000, -5000, area.width() / 2, area.height() / 2}, // off the top left
+        {0, 0, area.width() * 2, area.height() * 2},         // stored before a scale of 2
+    };
+    for (const auto& c : cases) {
+        Set("Left", std::to_string(c.left * 15).c_str());
+        Set("Top", std::to_string(c.top * 15).c_str());
+        Set("Width", std::to_string(c.width * 15).c_str());
+        Set("Height", std::to_string(c.height * 15).c_str());
+        manager::frmMain* w = Start();
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(area.contains(w->frameGeometry()))
+            << c.left << "," << c.top << " " << c.width << "x" << c.height << " -> " << w->x()
+            << "," << w->y() << " " << w->width() << "x" << w->height();
+        EXPECT_GE(w->width(), std::min(c.width, area.width() / 2));
+        Stop();
+    }
+}
+
+TEST_F(ManagerStartupTest, ToolbarPicturesStayVisibleInADarkTheme) {
+    QPalette dark;
+    for (auto role : {QPalette::Window, QPalette::Button})
+        dark.setColor(role, QColor(45, 45, 48));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        dark.setColor(role, QColor(235, 235, 235));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
+    for (const bool enabled : {true, false}) {
+        const QColor ground =
+            dark.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::Button);
+        for (int i = 0; i <= 8; ++i) { // 8: the "..." button's dots
+            const QImage picture = manager::ToolbarPixmap(i, enabled, 32, dark).toImage();
+            int visible = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QColor pixel = picture.pixelColor(x, y);
+                    if (pixel.alpha() > 128 &&
+                        std::abs(pixel.lightnessF() - ground.lightnessF()) > 0.25)
+                        ++visible;
+                }
+            EXPECT_GE(visible, 20) << "picture " << i << (enabled ? "" : " disabled");
+        }
     }
 }
 

@@ -2,8 +2,11 @@
 // overwrite questions answered by the scripted prompt.
 #include "WindowFixture.h"
 
+#include <QDropEvent>
 #include <QItemSelectionModel>
+#include <QMimeData>
 #include <QStatusBar>
+#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -238,6 +241,84 @@ TEST_F(TransferTest, FileThatVanishedBeforeAddingIsReported) {
     EXPECT_FALSE(manager::Flags().busy);
     EXPECT_TRUE(window_->Action("mAddFiles")->isEnabled());
     EXPECT_EQ(Stored(), std::vector<std::string>{"docs\\kept.txt=4"});
+}
+
+TEST_F(TransferTest, AFileTheEngineRefusesIsReportedWithItsReason) {
+    OpenBox({});
+    WriteFile("pick/data/ok.txt", "ok");
+    // Cyrillic letters: the archive's code page (1252) has no form for them.
+    const std::string odd = WriteFile("pick/data/\xd0\xb6\xd0\xb8.txt", "zh");
+    prompt_.Text(Q(Path("pick/data"))).Code(MsgAnswer::Ok);
+    window_->Action("mAddInclude")->trigger();
+
+    ASSERT_EQ(prompt_.Texts("MsgBox").size(), 1u);
+    const QString text = prompt_.Texts("MsgBox")[0];
+    const QString headline =
+        "Can not add '" + Q(manager::IO().TextSmaller(odd, 30, "/")) + "' to the archive!";
+    EXPECT_TRUE(text.startsWith(headline + "\r\n\r\nCannot add '")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("code page 1252 cannot store.")) << text.toStdString();
+    EXPECT_EQ(Stored(), std::vector<std::string>{"data\\ok.txt=2"});
+}
+
+TEST_F(TransferTest, DroppedFilesAndFoldersAreAddedAsAddFilesAndAddIncludeSubfoldersAddThem) {
+    manager::frmMain& w = OpenBox({{"docs/a.txt", "alpha"}});
+    const std::string loose = WriteFile("drop/docs/a.txt", "new alpha");
+    WriteFile("drop/tree/b.txt", "b");
+    WriteFile("drop/tree/sub/c.txt", "cc");
+    prompt_.Code(kYes); // the replace question for docs\a.txt, as Add Files asks it
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Q(loose)), QUrl::fromLocalFile(Q(Path("drop/tree"))),
+                  QUrl("https://example.org/x.txt")});
+    QWidget* target = w.List()->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    QCoreApplication::processEvents(); // the addition runs once the drop has ended
+
+    ASSERT_EQ(prompt_.Texts("ShowChoiceDialog").size(), 1u);
+    EXPECT_TRUE(prompt_.Texts("ShowChoiceDialog")[0].startsWith("File 'a.txt' in folder 'docs'"));
+    EXPECT_EQ(w.List()->RowCount(), 3);
+    EXPECT_FALSE(manager::Flags().busy);
+    EXPECT_EQ(Stored(),
+              (std::vector<std::string>{"docs\\a.txt=9", "tree\\b.txt=1", "tree\\sub\\c.txt=2"}));
+}
+
+TEST_F(TransferTest, DelAsksLikeShiftDelAndEnterExtractsTheRowLikeADoubleClick) {
+    manager::frmMain& w = OpenBox({{"docs/a.txt", "alpha"}, {"docs/b.txt", "beta"}});
+    Select({1});
+    Activate();
+    w.List()->setFocus();
+    prompt_.Code(MsgAnswer::No);
+    QTest::keyClick(w.List(), Qt::Key_Delete);
+    ASSERT_EQ(prompt_.Texts("MsgBox").size(), 1u);
+    EXPECT_EQ(prompt_.Texts("MsgBox")[0],
+              "Are you sure you want to delete this one file from the archive '" + Q(archive_) +
+                  "'?");
+
+    prompt_.Clear();
+    prompt_.Extract(Q(Path("out")), false, false);
+    QTest::keyClick(w.List(), Qt::Key_Return);
+    ASSERT_EQ(prompt_.Asked().size(), 1u);
+    EXPECT_EQ(prompt_.Asked()[0].kind, "AskExtractOptions");
+    EXPECT_TRUE(prompt_.Asked()[0].flag);
+    EXPECT_EQ(ReadFile(Path("out/docs/b.txt")), "beta");
+    EXPECT_FALSE(std::filesystem::exists(Path("out/docs/a.txt")));
+    EXPECT_EQ(w.List()->RowCount(), 2);
+
+    // Nothing selected: the row the keyboard is on is the one.
+    w.List()->clearSelection();
+    w.List()->setCurrentIndex(w.List()->model()->index(0, 0));
+    w.List()->clearSelection();
+    prompt_.Clear();
+    prompt_.Extract(Q(Path("out2")), false, false);
+    QTest::keyClick(w.List(), Qt::Key_Return);
+    ASSERT_EQ(prompt_.Asked().size(), 1u);
+    EXPECT_TRUE(prompt_.Asked()[0].flag);
+    EXPECT_EQ(ReadFile(Path("out2/docs/a.txt")), "alpha");
+    EXPECT_FALSE(std::filesystem::exists(Path("out2/docs/b.txt")));
 }
 
 TEST_F(TransferTest, CancelOnAFailedFileStopsTheRest) {

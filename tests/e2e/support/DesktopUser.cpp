@@ -54,13 +54,6 @@ std::string DesktopUser::FindWindow(const std::string& title, pid_t pid) const {
     return {};
 }
 
-std::string DesktopUser::WaitWindow(const std::string& title, pid_t pid,
-                                    std::chrono::milliseconds deadline) const {
-    std::string id;
-    WaitUntil([&] { return !(id = FindWindow(title, pid)).empty(); }, deadline);
-    return id;
-}
-
 std::vector<std::string> DesktopUser::FindWindows(const std::string& title, pid_t pid) const {
     std::vector<std::string> ids;
     for (const WindowInfo& w : VisibleWindows(pid))
@@ -69,20 +62,39 @@ std::vector<std::string> DesktopUser::FindWindows(const std::string& title, pid_
     return ids;
 }
 
-std::string DesktopUser::WaitNewWindow(const std::string& title,
-                                       const std::vector<std::string>& known, pid_t pid,
-                                       std::chrono::milliseconds deadline) const {
-    std::string id;
+std::string DesktopUser::WaitAnotherWindow(const std::string& title, pid_t pid,
+                                           const std::vector<std::string>& known,
+                                           std::chrono::milliseconds deadline) const {
+    std::string found;
     WaitUntil(
         [&] {
-            for (const std::string& candidate : FindWindows(title, pid))
-                if (std::find(known.begin(), known.end(), candidate) == known.end()) {
-                    id = candidate;
+            for (const std::string& id : FindWindows(title, pid)) {
+                if (std::find(known.begin(), known.end(), id) == known.end()) {
+                    found = id;
                     return true;
                 }
+            }
             return false;
         },
         deadline);
+    return found;
+}
+
+bool DesktopUser::WaitGoneWindow(const std::string& id, std::chrono::milliseconds deadline) const {
+    return WaitUntil(
+        [&] {
+            for (const WindowInfo& w : VisibleWindows())
+                if (w.id == id)
+                    return false;
+            return true;
+        },
+        deadline);
+}
+
+std::string DesktopUser::WaitWindow(const std::string& title, pid_t pid,
+                                    std::chrono::milliseconds deadline) const {
+    std::string id;
+    WaitUntil([&] { return !(id = FindWindow(title, pid)).empty(); }, deadline);
     return id;
 }
 
@@ -91,21 +103,23 @@ bool DesktopUser::WaitGone(const std::string& title, pid_t pid,
     return WaitUntil([&] { return FindWindow(title, pid).empty(); }, deadline);
 }
 
+std::string DesktopUser::Title(const std::string& id) const {
+    return Chomp(Xdo("getwindowname " + id));
+}
+
+std::string DesktopUser::FocusedWindow() const { return Chomp(Xdo("getwindowfocus")); }
+
+bool DesktopUser::WaitFocusedWindow(const std::string& id,
+                                    std::chrono::milliseconds deadline) const {
+    return WaitUntil([&] { return FocusedWindow() == id; }, deadline);
+}
+
 std::string DesktopUser::FocusedTitle() const {
     return Chomp(Xdo("getwindowfocus getwindowname"));
 }
 
 bool DesktopUser::WaitFocused(const std::string& title, std::chrono::milliseconds deadline) const {
     return WaitUntil([&] { return FocusedTitle() == title; }, deadline);
-}
-
-std::string DesktopUser::FocusedWindow() const {
-    return Chomp(Xdo("getwindowfocus"));
-}
-
-bool DesktopUser::WaitFocusedWindow(const std::string& id,
-                                    std::chrono::milliseconds deadline) const {
-    return WaitUntil([&] { return FocusedWindow() == id; }, deadline);
 }
 
 void DesktopUser::Activate(const std::string& id) const {
@@ -130,23 +144,47 @@ void DesktopUser::DoubleClick(const std::string& id, int x, int y) const {
         " click --repeat 2 --delay 80 1");
 }
 
+void DesktopUser::MoveWindow(const std::string& id, int x, int y) const {
+    Xdo("windowmove --sync " + id + " " + std::to_string(x) + " " + std::to_string(y));
+}
+
+void DesktopUser::MouseMove(const std::string& id, int x, int y) const {
+    Xdo("mousemove --sync --window " + id + " " + std::to_string(x) + " " + std::to_string(y));
+}
+
+void DesktopUser::MouseDown(const std::string& id, int x, int y) const {
+    MouseMove(id, x, y);
+    Xdo("mousedown 1");
+}
+
+void DesktopUser::MouseUp() const { Xdo("mouseup 1"); }
+
+void DesktopUser::CloseBox(const std::string& id) const {
+    Activate(id);
+    Key("alt+F4");
+}
+
 WindowGeometry DesktopUser::Geometry(const std::string& id) const {
+    // xwininfo, not xdotool: under a window manager's frame xdotool counts the frame's
+    // offset twice.
     WindowGeometry g;
-    std::istringstream lines(Xdo("getwindowgeometry --shell " + id));
+    std::istringstream lines(
+        RunCommand("xwininfo -id " + ShellQuote(id) + " 2>/dev/null").out);
     std::string line;
     while (std::getline(lines, line)) {
-        const auto eq = line.find('=');
-        if (eq == std::string::npos)
+        const auto colon = line.find(':');
+        if (colon == std::string::npos)
             continue;
-        const std::string name = line.substr(0, eq);
-        const int value = std::atoi(line.c_str() + eq + 1);
-        if (name == "X")
+        std::string name = line.substr(0, colon);
+        name.erase(0, name.find_first_not_of(' '));
+        const int value = std::atoi(line.c_str() + colon + 1);
+        if (name == "Absolute upper-left X")
             g.x = value;
-        else if (name == "Y")
+        else if (name == "Absolute upper-left Y")
             g.y = value;
-        else if (name == "WIDTH")
+        else if (name == "Width")
             g.width = value;
-        else if (name == "HEIGHT")
+        else if (name == "Height")
             g.height = value;
     }
     return g;

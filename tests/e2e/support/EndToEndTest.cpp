@@ -10,6 +10,7 @@ std::string KeepvaultProgram() { return KV_KEEPVAULT_PATH; }
 std::string Hoist1Program() { return KV_HOIST1_PATH; }
 std::string RegProgram() { return KV_REG_PATH; }
 std::string TvaProgram() { return KV_TVA_PATH; }
+std::string DesktopHelperProgram() { return KV_DESKTOP_HELPER_PATH; }
 
 std::string EndToEndTest::FailureFolder() { return KV_BINARY_DIR "/tests/e2e/failures"; }
 
@@ -40,14 +41,36 @@ void EndToEndTest::TearDown() {
 
 ChildProcess& EndToEndTest::Start(const std::string& program,
                                   const std::vector<std::string>& args) {
+    return Start(program, args, {});
+}
+
+ChildProcess& EndToEndTest::Start(const std::string& program, const std::vector<std::string>& args,
+                                  const std::vector<std::string>& extraEnv) {
     const std::string stem =
         Path("x/" + std::filesystem::path(program).filename().string() + "-" +
              std::to_string(++started_));
-    programs_.push_back(std::make_unique<ChildProcess>(
-        program, args, stem,
-        std::vector<std::string>{"QT_QPA_PLATFORM=xcb", "NO_AT_BRIDGE=1",
-                                 "QT_ACCESSIBILITY=0"}));
+    std::vector<std::string> env{"QT_QPA_PLATFORM=xcb", "NO_AT_BRIDGE=1", "QT_ACCESSIBILITY=0"};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    programs_.push_back(std::make_unique<ChildProcess>(program, args, stem, env));
     return *programs_.back();
+}
+
+std::string EndToEndTest::Clipboard() const {
+    return RunCommand("QT_QPA_PLATFORM=xcb " + ShellQuote(DesktopHelperProgram()) +
+                      " clipboard 2>/dev/null")
+        .out;
+}
+
+std::string EndToEndTest::MessageText(const std::string& id) const {
+    // Emptied first, so that only this box's copy counts.
+    RunCommand("QT_QPA_PLATFORM=xcb " + ShellQuote(DesktopHelperProgram()) +
+               " clear-clipboard 2>/dev/null");
+    if (!user_.WaitFocusedWindow(id))
+        return {};
+    user_.Key("ctrl+c");
+    std::string text;
+    WaitUntil([&] { return !(text = Clipboard()).empty(); });
+    return text;
 }
 
 std::string EndToEndTest::RegistryValue(const std::string& key, const std::string& name) const {
@@ -83,6 +106,20 @@ void EndToEndTest::TypeIn(const std::string& title, const std::string& text) con
     ASSERT_FALSE(user_.WaitWindow(title).empty()) << "no window \"" << title << "\"";
     ASSERT_TRUE(user_.WaitFocused(title))
         << "\"" << title << "\" never got the focus (\"" << user_.FocusedTitle() << "\" has it)";
+    user_.Type(text);
+}
+
+void EndToEndTest::PressInWindow(const std::string& id, const std::string& keys) const {
+    ASSERT_TRUE(user_.WaitFocusedWindow(id))
+        << "window " << id << " (\"" << user_.Title(id) << "\") never got the focus (\""
+        << user_.FocusedTitle() << "\" has it)";
+    user_.Key(keys);
+}
+
+void EndToEndTest::TypeInWindow(const std::string& id, const std::string& text) const {
+    ASSERT_TRUE(user_.WaitFocusedWindow(id))
+        << "window " << id << " (\"" << user_.Title(id) << "\") never got the focus (\""
+        << user_.FocusedTitle() << "\" has it)";
     user_.Type(text);
 }
 
