@@ -95,7 +95,10 @@ TEST_F(FileCommandsTest, WrongPasswordLeavesNoArchiveOpen) {
     prompt_.Files({Q(archive)}).Text("wrong").Code(MsgAnswer::Ok);
     w.Action("mOpen")->trigger();
 
-    ASSERT_EQ(prompt_.Asked().size(), 3u);
+    QStringList asked;
+    for (const auto& q : prompt_.Asked())
+        asked << q.kind + ": " + q.text;
+    ASSERT_EQ(prompt_.Asked().size(), 3u) << asked.join(" | ").toStdString();
     EXPECT_EQ(prompt_.Asked()[2].text, "Password is incorrect, access denied.");
     EXPECT_EQ(prompt_.Asked()[2].style, MsgStyle::Exclamation);
     EXPECT_EQ(prompt_.Asked()[2].title, "Tessellar");
