@@ -25,6 +25,10 @@ ArchiveFile& ArchiveFile::operator=(ArchiveFile&& other) noexcept {
 }
 
 bool ArchiveFile::Open(const std::string& path, Mode mode) {
+    return OpenAt(AT_FDCWD, path, mode);
+}
+
+bool ArchiveFile::OpenAt(int folderFd, const std::string& path, Mode mode) {
     Close();
     // O_NONBLOCK: opening a FIFO or device must not hang; only regular files pass.
     int flags = O_CLOEXEC | O_NONBLOCK;
@@ -43,11 +47,11 @@ bool ArchiveFile::Open(const std::string& path, Mode mode) {
         flags |= O_RDWR | O_CREAT | O_EXCL;
         break;
     }
-    fd_ = ::open(path.c_str(), flags, 0644);
+    fd_ = ::openat(folderFd, path.c_str(), flags, 0666); // less the umask, as any new file
     writable_ = fd_ >= 0 && mode != Mode::ReadOnly;
     if (fd_ < 0 && mode == Mode::ReadWriteOrRead) {
         // A read-only archive still opens; writes to it then fail and say so.
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        fd_ = ::openat(folderFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         writable_ = false;
     }
     if (fd_ >= 0) {

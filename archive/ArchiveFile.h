@@ -17,6 +17,8 @@ public:
     ArchiveFile& operator=(ArchiveFile&& other) noexcept;
 
     bool Open(const std::string& path, Mode mode);
+    // The same for a name inside an open folder (a path relative to it).
+    bool OpenAt(int folderFd, const std::string& name, Mode mode);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     bool Writable() const { return writable_; }

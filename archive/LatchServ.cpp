@@ -3,6 +3,7 @@
 
 #include "ArchiveHeader.h"
 #include "LatchServState.h"
+#include "WorkFiles.h"
 
 #include "FileAttributes.h"
 #include "TempNames.h"
@@ -235,6 +236,11 @@ std::int32_t LatchServ::OpenArchive() {
         }
     }
     if (result == 9) {
+        // With the archive locked no rebuild of it can be running: copies beside it are
+        // what killed runs left behind.
+        if (s.file.Writable()) {
+            WorkFiles::RemoveLeftovers(s.RealArchive());
+        }
         s.RaiseError(latch::EvOpen, "");
         return result;
     }

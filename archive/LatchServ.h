@@ -86,6 +86,11 @@ public:
     std::int32_t CloseArchive();
     std::int32_t CreateArchive();
     std::int32_t ExtractFile(const LEAFile& entry, const std::string& targetPath);
+    // ExtractFile to destination + "/" + relativeTarget ("sub/folder/name", host form).
+    // The folders below the destination are made as needed and opened without following
+    // links: an entry whose way leads through a link fails with a message saying so.
+    std::int32_t ExtractFileBelow(const LEAFile& entry, const std::string& destination,
+                                  const std::string& relativeTarget);
     std::int32_t RefreshArchive();
     std::int32_t RemoveFileFromSign(std::int32_t mark, bool clearOnly);
     LEAFile GetOverwriteProperties(const std::string& sourcePath, const std::string& archivePath);

@@ -62,7 +62,7 @@ std::int32_t LatchServ::State::RemoveEntry(const LEAFile& entry, bool silent, bo
         RaiseAllowCancel(false);
         RaiseProgress(0, latch::EvRemove, "");
     }
-    const auto found = files->Find(entry.strName, entry.strPath, entry.lngSize);
+    const auto found = FindEntry(entry);
     if (!found || !IsOpen()) {
         return fail(514);
     }
@@ -72,7 +72,7 @@ std::int32_t LatchServ::State::RemoveEntry(const LEAFile& entry, bool silent, bo
             return fail(514);
         }
         const State::Range range = EntryRange(*found);
-        const std::string temp = TempName(true, archive);
+        const std::string temp = RebuildFile();
         ArchiveRebuild rebuild(file, temp);
         if (!RoomForRebuild(temp, file.Size() - range.length) || !rebuild.Begin() ||
             !rebuild.Cut(range.start, range.length) || !rebuild.Finish() ||
@@ -161,7 +161,7 @@ std::int32_t LatchServ::RemoveFileFromSign(std::int32_t mark, bool clearOnly) {
         for (const auto& r : merged) {
             removed += r.length;
         }
-        const std::string temp = s.TempName(true, s.archive);
+        const std::string temp = s.RebuildFile();
         ArchiveRebuild rebuild(s.file, temp);
         if (!s.RoomForRebuild(temp, s.file.Size() - removed) || !rebuild.Begin()) {
             return fail();

@@ -179,12 +179,6 @@ int TvaCommands::Extract() {
             failed = true;
             continue;
         }
-        fs::create_directories(target.folder, ec);
-        if (!fs::is_directory(target.folder, ec)) {
-            console_.Fail("cannot make the folder '" + target.folder + "'");
-            failed = true;
-            continue;
-        }
         struct stat st {};
         if (lstat(target.file.c_str(), &st) == 0) {
             if (!args_.overwrite) {
@@ -199,7 +193,9 @@ int TvaCommands::Extract() {
             }
         }
         console_.TakeFatalCount();
-        const std::int32_t result = engine_.ExtractFile(*entry, target.file);
+        // The engine makes the folders below the destination and never follows a link
+        // standing among them.
+        const std::int32_t result = engine_.ExtractFileBelow(*entry, destination, target.relative);
         if (TvaConsole::Interrupted()) {
             return Cancelled();
         }
