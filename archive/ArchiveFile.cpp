@@ -69,6 +69,7 @@ void ArchiveFile::Close() {
     }
     fd_ = -1;
     writable_ = false;
+    lastError_ = 0;
 }
 
 std::int64_t ArchiveFile::ReadAt(void* buffer, std::size_t size, std::int64_t offset) const {
@@ -83,6 +84,7 @@ std::int64_t ArchiveFile::ReadAt(void* buffer, std::size_t size, std::int64_t of
             if (errno == EINTR) {
                 continue;
             }
+            lastError_ = errno;
             return -1;
         }
         if (n == 0) {
@@ -109,9 +111,11 @@ bool ArchiveFile::WriteAt(const void* buffer, std::size_t size, std::int64_t off
             if (errno == EINTR) {
                 continue;
             }
+            lastError_ = errno;
             return false;
         }
         if (n == 0) {
+            lastError_ = ENOSPC; // a write that takes nothing: the volume is full
             return false;
         }
         done += static_cast<std::size_t>(n);

@@ -111,6 +111,27 @@ bool LatchServ::IsOpen() const {
     return s_->IsOpen();
 }
 
+std::optional<ArchiveDamage> LatchServ::Damage() const {
+    return s_->damage;
+}
+
+std::string LatchServ::DamageText(const ArchiveDamage& damage) {
+    std::string shown = damage.strPath;
+    if (!shown.empty() && shown.back() != '\\') {
+        shown += '\\';
+    }
+    shown += damage.strName;
+    const std::string lead = "Fatal Error: Archive was cut short, data lost possible: ";
+    if (damage.blnListed) {
+        return lead + "the data of '" + shown + "' runs past its end.";
+    }
+    if (!damage.blnNameComplete) {
+        return lead + "it ends inside the name of the entry at byte " +
+               std::to_string(damage.lngEntryStart) + " ('" + shown + "...').";
+    }
+    return lead + "it ends inside the entry header of '" + shown + "'.";
+}
+
 std::string LatchServ::WorkFileName(bool create) {
     return s_->TempName(create);
 }
@@ -241,6 +262,9 @@ std::int32_t LatchServ::OpenArchive() {
         if (s.file.Writable()) {
             WorkFiles::RemoveLeftovers(s.RealArchive());
         }
+        // A cut-short archive still opens, so that what it holds intact can be taken out,
+        // but never without a word.
+        s.WarnOfDamage();
         s.RaiseError(latch::EvOpen, "");
         return result;
     }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class wbxIOHandler;
@@ -46,6 +47,16 @@ struct ArchiveProperties {
     std::string strPath;
     std::int64_t lngSize = 0;
     std::int16_t intAttributes = 0;
+};
+
+// An entry whose addition had completed but which the end of the archive file cuts
+// short, as the last directory load found it.
+struct ArchiveDamage {
+    std::string strPath;
+    std::string strName;            // as much of it as the file still holds
+    bool blnNameComplete = false;   // false: the file ends inside the stored name
+    bool blnListed = false;         // its header is whole: it is the last entry of Files
+    std::int64_t lngEntryStart = 0; // 1-based position of its entry header
 };
 
 class LatchServ {
@@ -108,6 +119,11 @@ public:
     bool RenameArchive(const std::string& newPath, bool move);
 
     bool IsOpen() const;
+    // The damage the last directory load found at the end of the archive, if any. Such
+    // an archive opens (its entries before the damage are intact) with a FatalError.
+    std::optional<ArchiveDamage> Damage() const;
+    // The text of that FatalError: what is damaged.
+    static std::string DamageText(const ArchiveDamage& damage);
     // The engine's next temporary file name under the work-folder rule (created empty
     // when asked; empty text and InvalidPath when that fails).
     std::string WorkFileName(bool create);

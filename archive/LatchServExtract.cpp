@@ -170,7 +170,9 @@ std::int32_t LatchServ::State::Extract(const LEAFile& entry, const std::string& 
         return 129;
     }
     if (outcome != RangeCopy::Outcome::Done) {
-        return fail(0, {});
+        // A full target volume is no fault of the archive: the result says which it was.
+        const int error = out.LastError();
+        return fail(error == ENOSPC || error == EDQUOT ? latch::NoFreeSpace : 0, {});
     }
     platform::FileTimes::SetAllOn(out.Fd(), found->datLastModify);
     platform::FileAttributes::SetOn(out.Fd(), found->intAttributes);

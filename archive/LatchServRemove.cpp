@@ -24,7 +24,9 @@ struct PlannedRange {
 } // namespace
 
 std::int32_t LatchServ::RefreshArchive() {
-    return s_->LoadDirectory(true);
+    const std::int32_t result = s_->LoadDirectory(true);
+    s_->WarnOfDamage();
+    return s_->damage ? 2 : result;
 }
 
 bool LatchServ::State::RoomForRebuild(const std::string& temp, std::int64_t keep) {

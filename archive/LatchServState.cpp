@@ -189,10 +189,22 @@ std::int32_t LatchServ::State::LoadDirectory(bool events) {
         RaiseError(latch::EvArchive, "Refreshing Archive...");
     }
     files = std::make_shared<LEArchive>();
+    damage.reset();
     bool complete = false;
     if (file.IsOpen()) {
         DirectoryLoader loader(file, cipher, codec);
-        complete = loader.Load(FirstEntry(), EntriesEnd(), *files);
+        const DirectoryLoader::Outcome outcome = loader.Load(FirstEntry(), EntriesEnd(), *files);
+        complete = outcome != DirectoryLoader::Outcome::Corrupt;
+        if (outcome == DirectoryLoader::Outcome::CutShort) {
+            const DirectoryLoader::CutEntry& cut = loader.Cut();
+            ArchiveDamage found;
+            found.strPath = codec.Decode(cut.path);
+            found.strName = codec.Decode(cut.name);
+            found.blnNameComplete = cut.nameComplete;
+            found.blnListed = cut.listed;
+            found.lngEntryStart = cut.entryStart + 1;
+            damage = found;
+        }
     }
     if (events) {
         RaiseError(latch::EvArchive, "");
@@ -202,6 +214,12 @@ std::int32_t LatchServ::State::LoadDirectory(bool events) {
         RaiseAllowCancel(true);
     }
     return complete ? 1 : 2;
+}
+
+void LatchServ::State::WarnOfDamage() {
+    if (damage) {
+        RaiseFatal(latch::EvArchive, LatchServ::DamageText(*damage));
+    }
 }
 
 std::string LatchServ::State::TempName(bool create) {

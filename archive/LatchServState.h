@@ -72,8 +72,12 @@ struct LatchServ::State {
     // Writes are refused on an archive that is read-only (by attribute or by handle).
     bool ReadOnly() const;
 
-    // Directory loading; 1 complete, 2 corrupt.
+    // Directory loading; 1 complete (also when the end is cut short: see damage), 2
+    // corrupt.
     std::int32_t LoadDirectory(bool events);
+    std::optional<ArchiveDamage> damage;
+    // Raises the FatalError that tells of the damage, when there is any.
+    void WarnOfDamage();
 
     // Work-folder temporary name ("~work" + n + ".bin"), created private when asked to;
     // empty when it cannot be made.

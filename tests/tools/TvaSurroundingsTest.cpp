@@ -1,5 +1,6 @@
 // tva among hostile surroundings: links planted where it writes or reads, archives cut
 // short, full work folders, inputs that never end.
+#include "../archive/EngineTestSupport.h"
 #include "LatchServ.h"
 #include "Sandbox.h"
 #include "TvaFixture.h"
@@ -10,7 +11,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -60,6 +63,85 @@ TEST_F(TvaSurroundingsTest, ExtractNeverFollowsALinkStandingInTheDestination) {
     EXPECT_FALSE(fs::is_symlink(Path("out/top.txt")));
     EXPECT_EQ(ReadFile(Path("out/top.txt")), "data of top.txt");
     EXPECT_EQ(ReadFile(Path("out/ok/z.txt")), "data of z.txt");
+}
+
+TEST_F(TvaSurroundingsTest, AnArchiveCutShortIsDamagedNotQuietlyShorter) {
+    WriteFile("src/docs/one.txt", "first entry");
+    WriteFile("src/docs/two.bin", std::string(3000, 't'));
+    Create();
+    ASSERT_EQ(TvaPw("add", ShellQuote(archive_) + " " + ShellQuote(Path("src/docs/one.txt")) + " " +
+                               ShellQuote(Path("src/docs/two.bin")))
+                  .status,
+              0);
+    const std::string full = ReadFile(archive_);
+    const std::size_t second = full.size() - 3000 - (22 + 4 + 7);
+    const struct {
+        std::size_t length;
+        std::string listed;  // entries tva list shows
+        std::string damaged; // what tva test names; empty: nothing
+    } cases[] = {
+        {second + 20, "docs\\one.txt\n",
+         "damaged: docs\\two.bin (the archive ends inside its entry header)"},
+        {second + 13, "docs\\one.txt\n",
+         "damaged: docs\\t... (the entry at byte " + std::to_string(second + 1) + ")"},
+        {full.size() - 1, "docs\\one.txt\ndocs\\two.bin\n",
+         "damaged: docs\\two.bin (data missing)"},
+        // An addition that never set its name length, or too few bytes to tell: a clean end.
+        {second + 6, "docs\\one.txt\n", ""},
+        {second + 2, "docs\\one.txt\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        WriteFile("box.tva", full.substr(0, c.length));
+        Outcome r = TvaPw("list", "--tsv " + ShellQuote(archive_));
+        std::string names;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t tab = line.find('\t');
+            names += line.substr(0, tab) + "\\" +
+                     line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1) + "\n";
+        }
+        EXPECT_EQ(names, c.listed);
+        r = TvaPw("test", ShellQuote(archive_));
+        if (c.damaged.empty()) {
+            EXPECT_EQ(TvaPw("list", ShellQuote(archive_)).status, 0);
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_EQ(r.out.find("damaged:"), std::string::npos) << r.out;
+            continue;
+        }
+        const Outcome listed = TvaPw("list", ShellQuote(archive_));
+        EXPECT_EQ(listed.status, 1);
+        EXPECT_NE(listed.err.find("Archive was cut short"), std::string::npos) << listed.err;
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.damaged), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(", 1 damaged"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(TvaSurroundingsTest, AFullWorkFolderIsNoDamagedArchive) {
+    WriteFile("src/big.bin", std::string(300000, 'b'));
+    Create();
+    ASSERT_EQ(TvaPw("add", ShellQuote(archive_) + " " + ShellQuote(Path("src/big.bin"))).status, 0);
+    fs::create_directories(Path("small"));
+    const int status = enginetest::WithSmallVolume(Path("small"), "100k", [&] {
+        const Outcome r =
+            Tva("test --password-file " + ShellQuote(passwordFile_) + " " + ShellQuote(archive_),
+                "TMPDIR=" + ShellQuote(Path("small")));
+        std::ofstream report(Path("report.txt"));
+        report << r.status << "\n" << r.out << "\n--\n" << r.err;
+        return 0;
+    });
+    if (status == enginetest::kNoSmallVolume) {
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    ASSERT_EQ(status, 0);
+    const std::string report = ReadFile(Path("report.txt"));
+    EXPECT_EQ(report.rfind("1\n", 0), 0u) << report;
+    EXPECT_EQ(report.find("damaged"), std::string::npos) << report;
+    EXPECT_NE(
+        report.find("tva: cannot test 'src\\big.bin': the work folder '" + Path("small") + "' is full"),
+        std::string::npos)
+        << report;
 }
 
 } // namespace

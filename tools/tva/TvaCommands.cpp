@@ -167,7 +167,7 @@ int TvaCommands::List() {
                    '\t' + TvaFormat::Date(f->datLastModify, 'T') + '\n';
         }
         std::fwrite(out.data(), 1, out.size(), stdout);
-        return tva::ExitOk;
+        return ListStatus();
     }
     std::vector<std::vector<std::string>> rows;
     rows.push_back({"Name", "Path", "Size", "Modified", "Attributes"});
@@ -182,7 +182,13 @@ int TvaCommands::List() {
     out += "Total: " + std::to_string(files->Count()) + " file(s), " +
            TvaFormat::GroupDigits(total) + " bytes\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
-    return tva::ExitOk;
+    return ListStatus();
+}
+
+int TvaCommands::ListStatus() {
+    // The engine said what is damaged when it opened the archive; the listing shows what
+    // is intact, and the status tells a script that something is not.
+    return engine_.Damage() ? tva::ExitFailure : tva::ExitOk;
 }
 
 int TvaCommands::Comment() {
