@@ -238,4 +238,17 @@ TEST_F(LatchServSurroundingsTest, AnArchiveReachedThroughALinkStaysOneArchive) {
     EXPECT_EQ(Listing(Path("store")), (std::set<std::string>{"real.tva"}));
 }
 
+TEST_F(LatchServSurroundingsTest, APipeOrDeviceIsNoArchiveAndNeverWaitedFor) {
+    ASSERT_EQ(::mkfifo(Path("pipe.tva").c_str(), 0644), 0);
+    for (const std::string& path : {Path("pipe.tva"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        engine.SetArchive(path);
+        engine.SetPassword("pw");
+        EXPECT_EQ(engine.GetFormat(), 2);
+        EXPECT_EQ(engine.GetComment(), "");
+        EXPECT_EQ(engine.OpenArchive(), 10);
+        EXPECT_FALSE(engine.IsOpen());
+    }
+}
+
 } // namespace

@@ -138,10 +138,65 @@ TEST_F(TvaSurroundingsTest, AFullWorkFolderIsNoDamagedArchive) {
     const std::string report = ReadFile(Path("report.txt"));
     EXPECT_EQ(report.rfind("1\n", 0), 0u) << report;
     EXPECT_EQ(report.find("damaged"), std::string::npos) << report;
-    EXPECT_NE(
-        report.find("tva: cannot test 'src\\big.bin': the work folder '" + Path("small") + "' is full"),
-        std::string::npos)
+    EXPECT_NE(report.find("tva: cannot test 'src\\big.bin': the work folder '" + Path("small") +
+                          "' is full"),
+              std::string::npos)
         << report;
+}
+
+TEST_F(TvaSurroundingsTest, APasswordFileIsReadOnlyAsFarAsAPasswordCanGo) {
+    Create();
+    // No line end in two megabytes; and a device that never ends (the memory limit only
+    // guards the test machine should the reading not stop).
+    const std::string endless = WriteFile("endless.txt", std::string(2 << 20, 'p'));
+    for (const std::string& file : {endless, std::string("/dev/zero")}) {
+        SCOPED_TRACE(file);
+        const Outcome r =
+            Tva("list --password-file " + ShellQuote(file) + " " + ShellQuote(archive_),
+                "ulimit -v 1000000;");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("the first line of the password file '" + file +
+                             "' is longer than a password can be"),
+                  std::string::npos)
+            << r.err;
+    }
+    // The longest password there is still comes through, line end and all.
+    const std::string longest(256, 'L');
+    archive_ = Path("long.tva");
+    WriteFile("long.txt", longest + "\r\nignored");
+    ASSERT_EQ(
+        Tva("create --password-file " + ShellQuote(Path("long.txt")) + " " + ShellQuote(archive_))
+            .status,
+        0);
+    EXPECT_EQ(Tva("list " + ShellQuote(archive_), "TVA_PASSWORD=" + longest).status, 0);
+}
+
+TEST_F(TvaSurroundingsTest, AnArchiveThatIsAPipeOrDeviceIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo(Path("pipe.tva").c_str(), 0644), 0);
+    const std::string source = WriteFile("src/a.txt", "a");
+    const struct {
+        const char* command;
+        std::string rest;
+    } commands[] = {{"list", ""},
+                    {"test", ""},
+                    {"comment", ""},
+                    {"comment", " --set x"},
+                    {"add", " " + ShellQuote(source)},
+                    {"extract -o out", ""},
+                    {"delete", " a.txt"}};
+    for (const std::string& archive : {Path("pipe.tva"), std::string("/dev/zero")}) {
+        for (const auto& c : commands) {
+            SCOPED_TRACE(archive + " " + c.command + c.rest);
+            const std::string line = c.command;
+            const std::string& rest = c.rest;
+            // timeout only ends a tva that waits for a writer, which is the fault itself.
+            const Outcome r = Tva(line + " --password-file " + ShellQuote(passwordFile_) + " " +
+                                      ShellQuote(archive) + rest,
+                                  "timeout 60");
+            EXPECT_EQ(r.status, 4) << r.err;
+            EXPECT_NE(r.err.find("is not an archive"), std::string::npos) << r.err;
+        }
+    }
 }
 
 } // namespace

@@ -276,8 +276,9 @@ TEST_F(TvaTest, ABackslashInAStoredFolderNameIsRefused) {
 }
 
 TEST_F(TvaTest, AddingAFolderWalksItAsTheWindowDoes) {
-    // Files of a folder and of its subfolders interleave by full path; a linked folder is
-    // entered once, a link back up is not followed again.
+    // Files of a folder and of its subfolders interleave by full path; a link back up is
+    // not followed again, a link inside is stored as the file it names, and a link out
+    // of the folder is passed by with a note.
     WriteFile("src/data/z.txt", "z");
     WriteFile("src/data/b/x.txt", "x");
     WriteFile("src/data/a.txt", "a");
@@ -285,16 +286,23 @@ TEST_F(TvaTest, AddingAFolderWalksItAsTheWindowDoes) {
     fs::create_directory_symlink("../outside", Path("src/data/link"));
     fs::create_directory_symlink("..", Path("src/data/b/up"));
     fs::create_symlink("a.txt", Path("src/data/c.txt"));
+    fs::create_symlink("../outside/o.txt", Path("src/data/y-out.txt"));
     Create();
     Outcome r =
         TvaPw("add", "--recursive " + ShellQuote(archive_) + " " + ShellQuote(Path("src/data")));
     ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* link : {"src/data/link", "src/data/y-out.txt"}) {
+        EXPECT_NE(r.err.find("tva: note: skipped '" + Path(link) +
+                             "': it links to something outside '" + Path("src/data") + "'"),
+                  std::string::npos)
+            << r.err;
+    }
     std::vector<std::string> order;
     for (const auto& row : Tsv()) {
         order.push_back(row[0] + "\\" + row[1]);
     }
     EXPECT_EQ(order, (std::vector<std::string>{"data\\a.txt", "data\\b\\x.txt", "data\\c.txt",
-                                               "data\\link\\o.txt", "data\\z.txt"}));
+                                               "data\\z.txt"}));
     // The very list the window's Add Folder takes, in the same order.
     std::vector<std::string> folders;
     std::int32_t found = 0;
@@ -311,7 +319,7 @@ TEST_F(TvaTest, AddingAFolderWalksItAsTheWindowDoes) {
     }
     r = TvaPw("extract", "-o " + ShellQuote(Path("out")) + " " + ShellQuote(archive_));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadFile(Path("out/data/link/o.txt")), "o");
+    EXPECT_FALSE(fs::exists(Path("out/data/link")));
     EXPECT_EQ(ReadFile(Path("out/data/c.txt")), "a");
 
     // Without --recursive only the direct files, linked ones included.

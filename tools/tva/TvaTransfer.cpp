@@ -88,12 +88,18 @@ int TvaCommands::Add() {
             }
             // The window's Add Folder walk, so both add the same files in the same order.
             std::vector<std::string> folders;
+            std::vector<std::string> linksLeaving;
             std::int32_t found = 0;
-            work = wbxIOHandler().GetAllFiles(base, args_.recursive, "*", folders, found);
+            work = wbxIOHandler().GetAllFiles(base, args_.recursive, "*", folders, found,
+                                              linksLeaving);
             if (found < 0) {
                 console_.Fail("cannot read the folder '" + args_.operands[i] + "'");
                 failed = true;
                 continue;
+            }
+            for (const std::string& link : linksLeaving) {
+                console_.Fail("note: skipped '" + link + "': it links to something outside '" +
+                              args_.operands[i] + "'");
             }
             if (args_.recursive) {
                 for (const std::string& folder : UnreadableFolders(folders)) {
