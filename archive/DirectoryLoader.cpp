@@ -24,21 +24,21 @@ std::string DirectoryLoader::ListedName(const std::string& name, std::size_t pat
     return name.substr(0, std::min(keep, name.size() - tail)) + name.substr(name.size() - tail);
 }
 
-LEArchive::Record DirectoryLoader::MakeRecord(const StoredEntry& entry, const AnsiCodec& codec) {
-    auto record = std::make_shared<LEAFile>();
+LEAFile DirectoryLoader::MakeRecord(const StoredEntry& entry, const AnsiCodec& codec) {
+    LEAFile record;
     const std::string listed = ListedName(entry.name, entry.path.size());
-    record->strName = codec.Decode(listed);
+    record.strName = codec.Decode(listed);
     if (listed.size() != entry.name.size()) {
-        record->strStoredName = codec.Decode(entry.name);
+        record.strStoredName = codec.Decode(entry.name);
     }
-    record->strPath = codec.Decode(entry.path);
-    record->lngSize = entry.size;
-    record->datLastModify = entry.modified;
-    record->intAttributes = entry.attributes;
-    record->lngSegmentStart = entry.dataStart + 1;
-    record->lngSegmentLength = entry.size;
-    record->lngSign = 0;
-    record->lngEntryStart = entry.entryStart + 1;
+    record.strPath = codec.Decode(entry.path);
+    record.lngSize = entry.size;
+    record.datLastModify = entry.modified;
+    record.intAttributes = entry.attributes;
+    record.lngSegmentStart = entry.dataStart + 1;
+    record.lngSegmentLength = entry.size;
+    record.lngSign = 0;
+    record.lngEntryStart = entry.entryStart + 1;
     return record;
 }
 
@@ -120,7 +120,7 @@ DirectoryLoader::Outcome DirectoryLoader::Load(std::int64_t first, std::int64_t 
             return Outcome::Corrupt;
         }
         const std::int64_t dataStart = pos + headerLength;
-        files.Add(
+        files.Append(
             MakeRecord({name, path, attributes, modified, dataLength, pos, dataStart}, codec_));
         if (dataStart + dataLength > end) {
             // Listed, so that the host sees it and can remove it; extracting it fails.

@@ -58,9 +58,9 @@ public:
         std::int64_t entryStart = 0;
         std::int64_t dataStart = 0;
     };
-    // The in-memory record of an entry: listed name, full stored name when it differs,
+    // The in-memory values of an entry: listed name, full stored name when it differs,
     // 1-based positions, no mark.
-    static LEArchive::Record MakeRecord(const StoredEntry& entry, const AnsiCodec& codec);
+    static LEAFile MakeRecord(const StoredEntry& entry, const AnsiCodec& codec);
 
 private:
     // Copies size bytes at offset; false when the file is shorter.

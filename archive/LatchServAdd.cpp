@@ -260,9 +260,8 @@ std::int32_t LatchServ::AddFile(const std::string& sourcePath, const std::string
     }
     completedAt = nameLengthAt;
 
-    const LEArchive::Record record = DirectoryLoader::MakeRecord(
-        {*storedName, *storedPath, attributes, modified, size, pos, dataStart}, s.codec);
-    s.files->Add(record);
+    s.files->Append(DirectoryLoader::MakeRecord(
+        {*storedName, *storedPath, attributes, modified, size, pos, dataStart}, s.codec));
     if (cutRemnant) {
         s.damage.reset();
     }

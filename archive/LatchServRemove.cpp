@@ -97,9 +97,9 @@ std::int32_t LatchServ::RemoveFileFromSign(std::int32_t mark, bool clearOnly) {
     State& s = *s_;
     if (clearOnly) {
         if (s.files) {
-            for (const auto& f : *s.files) {
-                if (f->lngSign == mark) {
-                    f->lngSign = 0;
+            for (std::size_t i = 1; i <= s.files->Count(); ++i) {
+                if (s.files->At(i).lngSign == mark) {
+                    s.files->SetSign(i, 0);
                 }
             }
         }
@@ -126,12 +126,11 @@ std::int32_t LatchServ::RemoveFileFromSign(std::int32_t mark, bool clearOnly) {
     // Planning.
     std::vector<PlannedRange> planned;
     const std::size_t count = s.files->Count();
-    std::size_t i = 0;
-    for (const auto& f : *s.files) {
-        ++i;
+    for (std::size_t i = 1; i <= count; ++i) {
         s.RaiseProgress(RoundPercent(20.0 / static_cast<double>(count) * static_cast<double>(i)),
                         latch::EvRemove, "Initializing archive...");
-        if (f->lngSign == mark) {
+        if (s.files->At(i).lngSign == mark) {
+            const LEArchive::Record f = s.files->Item(i);
             const State::Range r = s.EntryRange(*f);
             planned.push_back({r.start, r.length, s.DisplayName(*f)});
         }

@@ -276,7 +276,9 @@ bool LatchServ::State::ReplaceArchive(const std::string& rebuilt) {
 }
 
 LEArchive::Record LatchServ::State::FindEntry(const LEAFile& entry) const {
-    return files ? files->Find(entry.strName, entry.strPath, entry.lngSize) : nullptr;
+    // The entry the host holds, even among several of one name and size; a record the
+    // host made itself is found by name, path and size.
+    return files ? files->FindSame(entry) : nullptr;
 }
 
 LatchServ::State::Range LatchServ::State::EntryRange(const LEAFile& entry) const {

@@ -161,8 +161,8 @@ bool LatchServ::ChangeComment(const std::string& newComment) {
 std::int64_t LatchServ::TotalFilesSize() const {
     std::int64_t total = 0;
     if (s_->files) {
-        for (const auto& f : *s_->files) {
-            total += f->lngSegmentLength;
+        for (std::size_t i = 1; i <= s_->files->Count(); ++i) {
+            total += s_->files->At(i).lngSegmentLength;
         }
     }
     return total;

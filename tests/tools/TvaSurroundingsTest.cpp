@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,6 +197,39 @@ TEST_F(TvaSurroundingsTest, AnArchiveThatIsAPipeOrDeviceIsRefusedAtOnce) {
             EXPECT_EQ(r.status, 4) << r.err;
             EXPECT_NE(r.err.find("is not an archive"), std::string::npos) << r.err;
         }
+    }
+}
+
+TEST_F(TvaSurroundingsTest, ListingAHugeDirectoryTakesLittleMoreMemoryThanTheDirectory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own bookkeeping would be measured";
+#endif
+    // 300 000 entries of 38 bytes each: one entry's bytes over and over.
+    WriteFile("src/d/f0000001.txt", "abc");
+    Create();
+    ASSERT_EQ(
+        TvaPw("add", ShellQuote(archive_) + " " + ShellQuote(Path("src/d/f0000001.txt"))).status,
+        0);
+    const std::string one = ReadFile(archive_);
+    const std::string entry = one.substr(404);
+    ASSERT_EQ(entry.size(), 38u);
+    constexpr std::size_t kEntries = 300000;
+    std::string many = one.substr(0, 404);
+    many.reserve(404 + kEntries * entry.size());
+    for (std::size_t i = 0; i < kEntries; ++i) {
+        many += entry;
+    }
+    WriteFile("box.tva", many);
+    const auto directoryKb = static_cast<long>(many.size() / 1024);
+    for (const char* form : {"--tsv ", ""}) {
+        SCOPED_TRACE(form);
+        const Outcome r = TvaPw("list", std::string(form) + ShellQuote(archive_) + " >/dev/null");
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The largest of every program run so far, this listing among them.
+        struct rusage usage {};
+        ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+        EXPECT_LT(usage.ru_maxrss, 16 * 1024 + 3 * directoryKb)
+            << "kB at most for a directory of " << directoryKb << " kB";
     }
 }
 

@@ -147,10 +147,11 @@ int TvaCommands::Extract() {
     }
     bool failed = false;
     const auto files = engine_.Files();
+    // Every entry, or the named ones. Records are taken one at a time: holding all of a
+    // large directory's at once would take many times the directory's memory.
+    const bool all = args_.operands.size() == 1;
     std::vector<LEArchive::Record> chosen;
-    if (args_.operands.size() == 1) {
-        chosen.assign(files->begin(), files->end());
-    } else {
+    if (!all) {
         std::set<const LEAFile*> seen;
         for (std::size_t i = 1; i < args_.operands.size(); ++i) {
             const EntryName e = ArchivePaths::ParseEntryName(args_.operands[i]);
@@ -170,10 +171,12 @@ int TvaCommands::Extract() {
         console_.Fail("cannot make the folder '" + *args_.output + "'");
         return tva::ExitFailure;
     }
-    for (const LEArchive::Record& entry : chosen) {
+    const std::size_t count = all ? files->Count() : chosen.size();
+    for (std::size_t k = 0; k < count; ++k) {
         if (TvaConsole::Interrupted()) {
             return Cancelled();
         }
+        const LEArchive::Record entry = all ? files->Item(k + 1) : chosen[k];
         const std::string shown = ArchivePaths::JoinEntry(entry->strPath, entry->strName);
         // Listings shorten very long names; the file gets the name it was stored under.
         const std::string& name =
