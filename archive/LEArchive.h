@@ -41,8 +41,9 @@ public:
     bool Remove(std::size_t index); // 1-based
     bool Remove(const std::string& key);
 
-    // An entry's values without a record: the texts stay valid until the collection
-    // changes or a record of it is let go.
+    // An entry's values without a record. Its texts stay valid as long as the collection,
+    // except those of an entry whose record is alive: they are the record's own, valid
+    // until the record changes or is let go. Use them at once.
     struct Entry {
         std::string_view strName;
         std::string_view strPath;

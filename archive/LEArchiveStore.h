@@ -43,7 +43,7 @@ struct LEArchive::Store {
     std::deque<Row> rows;             // by row number, in the order added
     std::vector<std::uint32_t> order; // collection position -> row number
     Texts texts;
-    std::vector<std::string> paths;
+    std::deque<std::string> paths; // never moved: views of them stay valid
     std::unordered_map<std::string, std::uint32_t> pathNumbers;
     std::unordered_map<std::string, std::uint32_t> keys; // key -> row number
 

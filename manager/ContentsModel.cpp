@@ -89,12 +89,39 @@ ContentsRow ContentsModel::RecordRow(int record) const {
     return row;
 }
 
+QString ContentsModel::RecordText(int record, int column) const {
+    // Only what the column shows is read and converted.
+    const LEArchive::Entry e = files_->At(static_cast<std::size_t>(record) + 1);
+    ContentsRow row;
+    switch (column) {
+    case ColFile:
+        return QString::fromUtf8(e.strName.data(), static_cast<qsizetype>(e.strName.size()));
+    case ColPath:
+        return QString::fromUtf8(e.strPath.data(), static_cast<qsizetype>(e.strPath.size()));
+    case ColSize:
+        row.size = e.lngSize;
+        break;
+    case ColModified:
+        row.modified = e.datLastModify;
+        break;
+    case ColType:
+        row.typeIndex = types_[static_cast<std::size_t>(record)];
+        break;
+    case ColAttributes:
+        row.attributes = e.intAttributes;
+        break;
+    default:
+        return {};
+    }
+    return TextOf(row, column);
+}
+
 ContentsRow ContentsModel::RowAt(int row) const {
     return RecordRow(order_[static_cast<std::size_t>(row)]);
 }
 
 QString ContentsModel::CellText(int row, int column) const {
-    return TextOf(RowAt(row), column);
+    return RecordText(order_[static_cast<std::size_t>(row)], column);
 }
 
 QVariant ContentsModel::data(const QModelIndex& index, int role) const {
@@ -104,7 +131,7 @@ QVariant ContentsModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         // The row's values are read from the directory for the cells on screen only.
-        return TextOf(RecordRow(record), index.column());
+        return RecordText(record, index.column());
     case Qt::DecorationRole:
         if (index.column() == ColFile)
             return FileTypeCache::Instance().Icon(types_[static_cast<std::size_t>(record)]);
@@ -329,7 +356,7 @@ void ContentsModel::Sort(int column, bool reverse) {
         keys.reserve(records);
         for (std::size_t i = 0; i < records; ++i)
             keys.push_back(
-                Collator().sortKey(TextOf(RecordRow(static_cast<int>(i)), column).toCaseFolded()));
+                Collator().sortKey(RecordText(static_cast<int>(i), column).toCaseFolded()));
         std::stable_sort(order_.begin(), order_.end(), [&](int i, int j) {
             const auto& a = keys[static_cast<std::size_t>(i)];
             const auto& b = keys[static_cast<std::size_t>(j)];

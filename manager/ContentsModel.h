@@ -71,6 +71,7 @@ public:
 
 private:
     ContentsRow RecordRow(int record) const;
+    QString RecordText(int record, int column) const;
 
     std::shared_ptr<LEArchive> files_;
     std::vector<int> types_; // by record: position in the file-type cache
