@@ -500,9 +500,9 @@ TEST_F(LatchServAddExtractTest, AnAdditionTakesThePlaceOfAnEntryCutInItsHeader) 
     Open(archive);
     ASSERT_EQ(engine.AddFile(WriteFile("in/a.txt", "alpha"), "", false), 65);
     const std::size_t afterA = ReadFile(archive).size();
-    ASSERT_EQ(engine.AddFile(WriteFile("in/a-much-longer-name.bin", Bytes(900, 3)), "deep\\path",
-                             false),
-              65);
+    ASSERT_EQ(
+        engine.AddFile(WriteFile("in/a-much-longer-name.bin", Bytes(900, 3)), "deep\\path", false),
+        65);
     engine.CloseArchive();
     const std::string full = ReadFile(archive);
     WriteFile("clean.tva", full.substr(0, afterA));
