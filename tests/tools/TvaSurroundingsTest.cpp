@@ -148,13 +148,18 @@ TEST_F(TvaSurroundingsTest, AFullWorkFolderIsNoDamagedArchive) {
 TEST_F(TvaSurroundingsTest, APasswordFileIsReadOnlyAsFarAsAPasswordCanGo) {
     Create();
     // No line end in two megabytes; and a device that never ends (the memory limit only
-    // guards the test machine should the reading not stop).
+    // guards the test machine should the reading not stop; the address sanitizer needs
+    // more address space than any such limit leaves).
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string guard;
+#else
+    const std::string guard = "ulimit -v 1000000;";
+#endif
     const std::string endless = WriteFile("endless.txt", std::string(2 << 20, 'p'));
     for (const std::string& file : {endless, std::string("/dev/zero")}) {
         SCOPED_TRACE(file);
         const Outcome r =
-            Tva("list --password-file " + ShellQuote(file) + " " + ShellQuote(archive_),
-                "ulimit -v 1000000;");
+            Tva("list --password-file " + ShellQuote(file) + " " + ShellQuote(archive_), guard);
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find("the first line of the password file '" + file +
                              "' is longer than a password can be"),
