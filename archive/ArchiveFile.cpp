@@ -25,6 +25,10 @@ ArchiveFile& ArchiveFile::operator=(ArchiveFile&& other) noexcept {
 }
 
 bool ArchiveFile::Open(const std::string& path, Mode mode) {
+    return OpenAt(AT_FDCWD, path, mode);
+}
+
+bool ArchiveFile::OpenAt(int folderFd, const std::string& path, Mode mode) {
     Close();
     // O_NONBLOCK: opening a FIFO or device must not hang; only regular files pass.
     int flags = O_CLOEXEC | O_NONBLOCK;
@@ -43,11 +47,11 @@ bool ArchiveFile::Open(const std::string& path, Mode mode) {
         flags |= O_RDWR | O_CREAT | O_EXCL;
         break;
     }
-    fd_ = ::open(path.c_str(), flags, 0644);
+    fd_ = ::openat(folderFd, path.c_str(), flags, 0666); // less the umask, as any new file
     writable_ = fd_ >= 0 && mode != Mode::ReadOnly;
     if (fd_ < 0 && mode == Mode::ReadWriteOrRead) {
         // A read-only archive still opens; writes to it then fail and say so.
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        fd_ = ::openat(folderFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         writable_ = false;
     }
     if (fd_ >= 0) {
@@ -65,6 +69,7 @@ void ArchiveFile::Close() {
     }
     fd_ = -1;
     writable_ = false;
+    lastError_ = 0;
 }
 
 std::int64_t ArchiveFile::ReadAt(void* buffer, std::size_t size, std::int64_t offset) const {
@@ -79,6 +84,7 @@ std::int64_t ArchiveFile::ReadAt(void* buffer, std::size_t size, std::int64_t of
             if (errno == EINTR) {
                 continue;
             }
+            lastError_ = errno;
             return -1;
         }
         if (n == 0) {
@@ -105,9 +111,11 @@ bool ArchiveFile::WriteAt(const void* buffer, std::size_t size, std::int64_t off
             if (errno == EINTR) {
                 continue;
             }
+            lastError_ = errno;
             return false;
         }
         if (n == 0) {
+            lastError_ = ENOSPC; // a write that takes nothing: the volume is full
             return false;
         }
         done += static_cast<std::size_t>(n);

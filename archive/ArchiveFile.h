@@ -17,6 +17,8 @@ public:
     ArchiveFile& operator=(ArchiveFile&& other) noexcept;
 
     bool Open(const std::string& path, Mode mode);
+    // The same for a name inside an open folder (a path relative to it).
+    bool OpenAt(int folderFd, const std::string& name, Mode mode);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     bool Writable() const { return writable_; }
@@ -28,6 +30,8 @@ public:
     bool WriteAt(const void* buffer, std::size_t size, std::int64_t offset);
     std::int64_t Size() const; // -1 on error
     bool Truncate(std::int64_t length);
+    // The errno value of the last failed read or write (0 when none failed).
+    int LastError() const { return lastError_; }
     // An exclusive advisory lock (flock) for as long as this descriptor is open, so that
     // two engines, in one process or two, never write one archive at once. False when
     // another holder has it.
@@ -36,4 +40,5 @@ public:
 private:
     int fd_ = -1;
     bool writable_ = false;
+    mutable int lastError_ = 0;
 };

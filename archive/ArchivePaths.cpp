@@ -188,6 +188,10 @@ ExtractTarget ArchivePaths::SafeExtractTarget(const std::string& destination,
     t.ok = true;
     t.folder = folder;
     t.file = folder + (folder.back() == '/' ? "" : "/") + name;
+    for (const std::string& part : parts) {
+        t.relative += part + "/";
+    }
+    t.relative += name;
     return t;
 }
 

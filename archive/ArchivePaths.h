@@ -7,9 +7,10 @@
 // A host target for one entry, or the reason it was refused.
 struct ExtractTarget {
     bool ok = false;
-    std::string folder; // host folder to create; no trailing "/"
-    std::string file;   // folder + "/" + name
-    std::string reason; // why the entry was refused (empty when ok)
+    std::string folder;   // host folder to create; no trailing "/"
+    std::string file;     // folder + "/" + name
+    std::string relative; // the target below the destination: "sub/folder/name"
+    std::string reason;   // why the entry was refused (empty when ok)
 };
 
 // Where an added host file goes, or why it cannot be stored.

@@ -2,6 +2,8 @@
 
 #include "RangeCopy.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -19,9 +21,15 @@ bool ArchiveRebuild::Begin() {
     sourceSize_ = source_.Size();
     // The temporary file is new and empty; truncating it anyway would make ext4 flush it
     // to disk on close (its guard for files rewritten in place), which cost more than the copy.
-    return sourceSize_ >= 0 && !tempPath_.empty() &&
-           out_.Open(tempPath_, ArchiveFile::Mode::ReadWrite) &&
-           (out_.Size() == 0 || out_.Truncate(0));
+    if (sourceSize_ < 0 || tempPath_.empty() ||
+        !out_.Open(tempPath_, ArchiveFile::Mode::ReadWrite) ||
+        (out_.Size() != 0 && !out_.Truncate(0))) {
+        return false;
+    }
+    // The copy is made private; before any byte goes in it gets the archive's own mode,
+    // so it is never readable by anyone the archive is not readable by.
+    struct stat st {};
+    return ::fstat(source_.Fd(), &st) == 0 && ::fchmod(out_.Fd(), st.st_mode & 07777) == 0;
 }
 
 bool ArchiveRebuild::CopyTo(std::int64_t end) {

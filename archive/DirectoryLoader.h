@@ -3,10 +3,12 @@
 // of the entries, through a large read buffer so that big directories load quickly.
 //
 // Every length read from the file is checked against the bytes left before anything is
-// read or allocated by it. A file that ends inside an entry header, or an entry whose
-// name length is still 0, is the tail of an addition that never completed: the
-// directory ends cleanly there. Field values no writer produces (negative lengths, a
-// path or name of 32767 characters or more) mean a corrupt archive.
+// read or allocated by it. An addition writes its entry's name length last, so an entry
+// whose name length is still 0, or a file that ends before that field, is the tail of an
+// addition that never completed: the directory ends cleanly there. An entry whose name
+// length is set was complete once; a file that ends inside its header or its data has
+// been cut short, and the directory ends there damaged. Field values no writer produces
+// (negative lengths, a path or name of 32767 characters or more) mean a corrupt archive.
 #include "AnsiCodec.h"
 #include "ArchiveCipher.h"
 #include "ArchiveFile.h"
@@ -19,11 +21,25 @@ class DirectoryLoader {
 public:
     DirectoryLoader(const ArchiveFile& file, const ArchiveCipher& cipher, const AnsiCodec& codec);
 
+    enum class Outcome { Complete, CutShort, Corrupt };
+
+    // An entry the end of the file cuts short. With a cut through its header it is not
+    // in the directory, and its name may be incomplete; with its data cut short it is the
+    // directory's last entry.
+    struct CutEntry {
+        std::int64_t entryStart = 0; // 0-based
+        std::string path;            // as stored (code page), deciphered
+        std::string name;            // as much of it as the file holds
+        bool nameComplete = false;
+        bool listed = false;
+    };
+
     // first and end are 0-based offsets: the first entry and the end of the entries
-    // (the end of the file, or the trailer of an archive inside a program). Returns
-    // true when the directory was read completely; entries read before a corruption
-    // stay in files either way.
-    bool Load(std::int64_t first, std::int64_t end, LEArchive& files);
+    // (the end of the file, or the trailer of an archive inside a program). Entries read
+    // before a cut or a corruption stay in files either way; with CutShort, Cut() tells
+    // which entry is damaged.
+    Outcome Load(std::int64_t first, std::int64_t end, LEArchive& files);
+    const CutEntry& Cut() const { return cut_; }
 
     static constexpr std::int32_t MaxText = 32767;
 
@@ -42,9 +58,9 @@ public:
         std::int64_t entryStart = 0;
         std::int64_t dataStart = 0;
     };
-    // The in-memory record of an entry: listed name, full stored name when it differs,
+    // The in-memory values of an entry: listed name, full stored name when it differs,
     // 1-based positions, no mark.
-    static LEArchive::Record MakeRecord(const StoredEntry& entry, const AnsiCodec& codec);
+    static LEAFile MakeRecord(const StoredEntry& entry, const AnsiCodec& codec);
 
 private:
     // Copies size bytes at offset; false when the file is shorter.
@@ -56,4 +72,5 @@ private:
     std::vector<unsigned char> buffer_;
     std::int64_t bufferStart_ = 0;
     std::size_t bufferLength_ = 0;
+    CutEntry cut_;
 };

@@ -1,5 +1,6 @@
 #include "LEArchive.h"
 
+#include "LEArchiveStore.h"
 #include "TextFold.h"
 
 #include <algorithm>
@@ -9,19 +10,12 @@ std::string LEArchive::Fold(const std::string& text) {
     return platform::TextFold::Fold(text);
 }
 
-std::string LEArchive::IndexKey(const std::string& name, const std::string& path) {
-    std::string key = Fold(path);
-    key += '\0';
-    key += Fold(name);
-    return key;
-}
+LEArchive::LEArchive() : store_(std::make_shared<Store>()) {}
 
-std::vector<std::string> LEArchive::IndexKeys(const LEAFile& record) {
-    std::vector<std::string> keys{IndexKey(record.strName, record.strPath)};
-    if (!record.strStoredName.empty() && record.strStoredName != record.strName) {
-        keys.push_back(IndexKey(record.strStoredName, record.strPath));
-    }
-    return keys;
+LEArchive::~LEArchive() {
+    // Records still held elsewhere outlive the rows; they no longer write back.
+    const std::shared_ptr<Store> store = std::move(store_);
+    store->held.clear();
 }
 
 LEArchive::Record LEArchive::Add(const std::string& strName, const std::string& strPath,
@@ -29,112 +23,150 @@ LEArchive::Record LEArchive::Add(const std::string& strName, const std::string& 
                                  std::int16_t intAttributes, std::int64_t lngSegmentStart,
                                  std::int32_t lngSegmentLength, std::int32_t lngSign,
                                  const std::string& key) {
-    auto record = std::make_shared<LEAFile>();
-    record->strName = strName;
-    record->strPath = strPath;
-    record->lngSize = lngSize;
-    record->datLastModify = datLastModify;
-    record->intAttributes = intAttributes;
-    record->lngSegmentStart = lngSegmentStart;
-    record->lngSegmentLength = lngSegmentLength;
-    record->lngSign = lngSign;
-    return Add(std::move(record), key);
+    if (!key.empty() && store_->keys.count(key) != 0) {
+        return nullptr; // keys are unique
+    }
+    LEAFile values;
+    values.strName = strName;
+    values.strPath = strPath;
+    values.lngSize = lngSize;
+    values.datLastModify = datLastModify;
+    values.intAttributes = intAttributes;
+    values.lngSegmentStart = lngSegmentStart;
+    values.lngSegmentLength = lngSegmentLength;
+    values.lngSign = lngSign;
+    const std::uint32_t number = store_->AddRow(values);
+    if (!key.empty()) {
+        store_->keys.emplace(key, number);
+    }
+    return store_->Make(number, store_);
 }
 
 LEArchive::Record LEArchive::Add(Record record, const std::string& key) {
-    if (!record) {
+    if (!record || (!key.empty() && store_->keys.count(key) != 0)) {
         return nullptr;
     }
+    const std::uint32_t number = store_->AddRow(*record);
     if (!key.empty()) {
-        if (keys_.count(key) != 0) {
-            return nullptr; // keys are unique
-        }
-        keys_.emplace(key, record);
+        store_->keys.emplace(key, number);
     }
-    records_.push_back(record);
-    const std::uint64_t order = nextOrder_++;
-    for (const std::string& key2 : IndexKeys(*record)) {
-        byNameAndPath_.emplace(key2, Indexed{order, record});
-    }
+    // The caller's object is the entry from now on, as it was given.
+    store_->live[number] = record;
+    store_->held[number] = record;
     return record;
 }
 
+void LEArchive::Append(const LEAFile& values) {
+    store_->AddRow(values);
+}
+
+std::size_t LEArchive::Count() const {
+    return store_->order.size();
+}
+
 LEArchive::Record LEArchive::Item(std::size_t index) const {
-    if (index < 1 || index > records_.size()) {
+    if (index < 1 || index > store_->order.size()) {
         return nullptr;
     }
-    return records_[index - 1];
+    return store_->Make(store_->order[index - 1], store_);
 }
 
 LEArchive::Record LEArchive::Item(const std::string& key) const {
-    const auto it = keys_.find(key);
-    return it == keys_.end() ? nullptr : it->second;
+    const auto it = store_->keys.find(key);
+    return it == store_->keys.end() ? nullptr : store_->Make(it->second, store_);
+}
+
+LEArchive::Entry LEArchive::At(std::size_t index) const {
+    return store_->View(store_->order[index - 1]);
+}
+
+void LEArchive::SetSign(std::size_t index, std::int32_t lngSign) {
+    const std::uint32_t number = store_->order[index - 1];
+    if (const Record record = store_->Alive(number)) {
+        record->lngSign = lngSign;
+    } else {
+        store_->rows[number].sign = lngSign;
+    }
 }
 
 bool LEArchive::Remove(std::size_t index) {
-    if (index < 1 || index > records_.size()) {
+    Store& s = *store_;
+    if (index < 1 || index > s.order.size()) {
         return false;
     }
-    const Record record = records_[index - 1];
-    records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(index - 1));
-    for (auto it = keys_.begin(); it != keys_.end(); ++it) {
-        if (it->second == record) {
-            keys_.erase(it);
-            break;
-        }
+    const std::uint32_t number = s.order[index - 1];
+    s.order.erase(s.order.begin() + static_cast<std::ptrdiff_t>(index - 1));
+    if (s.indexed) {
+        s.UnindexRow(number);
     }
-    std::size_t erased = 0;
-    const std::vector<std::string> indexKeys = IndexKeys(*record);
-    for (const std::string& indexKey : indexKeys) {
-        const auto [first, last] = byNameAndPath_.equal_range(indexKey);
-        for (auto it = first; it != last; ++it) {
-            if (it->second.record == record) {
-                byNameAndPath_.erase(it);
-                ++erased;
-                break;
-            }
-        }
-    }
-    if (erased < indexKeys.size()) {
-        // The host renamed the record after adding it: look through the whole index.
-        std::erase_if(byNameAndPath_,
-                      [&](const auto& item) { return item.second.record == record; });
+    s.rows[number].removed = true;
+    std::erase_if(s.keys, [number](const auto& item) { return item.second == number; });
+    s.live.erase(number);
+    // Last: letting go of a held record may run code of the record's other owners.
+    const auto held = s.held.find(number);
+    if (held != s.held.end()) {
+        const Record record = std::move(held->second);
+        s.held.erase(held);
     }
     return true;
 }
 
 bool LEArchive::Remove(const std::string& key) {
-    const auto it = keys_.find(key);
-    if (it == keys_.end()) {
+    const auto it = store_->keys.find(key);
+    if (it == store_->keys.end()) {
         return false;
     }
-    const auto pos = std::find(records_.begin(), records_.end(), it->second);
-    if (pos == records_.end()) {
-        keys_.erase(it);
+    const auto pos = std::find(store_->order.begin(), store_->order.end(), it->second);
+    if (pos == store_->order.end()) {
+        store_->keys.erase(it);
         return false;
     }
-    return Remove(static_cast<std::size_t>(pos - records_.begin()) + 1);
+    return Remove(static_cast<std::size_t>(pos - store_->order.begin()) + 1);
 }
 
 LEArchive::Record LEArchive::Find(const std::string& name, const std::string& path,
                                   std::int64_t size) const {
-    const std::string key = IndexKey(name, path);
-    const auto [first, last] = byNameAndPath_.equal_range(key);
-    // Several candidates are rare (duplicates); the first in collection order wins.
-    const Indexed* best = nullptr;
+    Store& s = *store_;
+    if (!s.indexed) {
+        s.BuildIndex();
+    }
+    const std::string foldedName = Fold(name);
+    const std::string foldedPath = Fold(path);
+    const auto [first, last] = s.index.equal_range(Store::KeyHash(name, path));
+    // Several candidates are rare (duplicates); the first in collection order wins, and
+    // row numbers grow in collection order.
+    bool found = false;
+    std::uint32_t best = 0;
     for (auto it = first; it != last; ++it) {
-        const LEAFile& f = *it->second.record;
-        // The host may have changed a record after adding it: verify the candidate.
-        if (size >= 0 && f.lngSize != size) {
+        const std::uint32_t number = it->second;
+        if (found && number >= best) {
             continue;
         }
-        const std::vector<std::string> keys = IndexKeys(f);
-        if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+        // A live record may have been changed by its holder: its values decide.
+        if ((size >= 0 && s.View(number).lngSize != size) ||
+            !s.Matches(number, foldedName, foldedPath)) {
             continue;
         }
-        if (!best || it->second.order < best->order) {
-            best = &it->second;
+        found = true;
+        best = number;
+    }
+    return found ? s.Make(best, store_) : nullptr;
+}
+
+LEArchive::Record LEArchive::FindSame(const LEAFile& entry) const {
+    Store& s = *store_;
+    // Rows loaded from a file, and those added after them, lie in file order: their data
+    // starts grow along the collection.
+    const auto pos = std::lower_bound(s.order.begin(), s.order.end(), entry.lngSegmentStart,
+                                      [&](std::uint32_t number, std::int64_t start) {
+                                          return s.View(number).lngSegmentStart < start;
+                                      });
+    if (entry.lngSegmentStart > 0 && pos != s.order.end()) {
+        const Entry e = s.View(*pos);
+        if (e.lngSegmentStart == entry.lngSegmentStart && e.lngSize == entry.lngSize &&
+            s.Matches(*pos, Fold(entry.strName), Fold(entry.strPath))) {
+            return s.Make(*pos, store_);
         }
     }
-    return best ? best->record : nullptr;
+    return Find(entry.strName, entry.strPath, entry.lngSize);
 }

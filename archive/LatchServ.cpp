@@ -3,6 +3,7 @@
 
 #include "ArchiveHeader.h"
 #include "LatchServState.h"
+#include "WorkFiles.h"
 
 #include "FileAttributes.h"
 #include "TempNames.h"
@@ -108,6 +109,27 @@ void LatchServ::SetCodePage(std::int32_t codePage) {
 
 bool LatchServ::IsOpen() const {
     return s_->IsOpen();
+}
+
+std::optional<ArchiveDamage> LatchServ::Damage() const {
+    return s_->damage;
+}
+
+std::string LatchServ::DamageText(const ArchiveDamage& damage) {
+    std::string shown = damage.strPath;
+    if (!shown.empty() && shown.back() != '\\') {
+        shown += '\\';
+    }
+    shown += damage.strName;
+    const std::string lead = "Fatal Error: Archive was cut short, data lost possible: ";
+    if (damage.blnListed) {
+        return lead + "the data of '" + shown + "' runs past its end.";
+    }
+    if (!damage.blnNameComplete) {
+        return lead + "it ends inside the name of the entry at byte " +
+               std::to_string(damage.lngEntryStart) + " ('" + shown + "...').";
+    }
+    return lead + "it ends inside the entry header of '" + shown + "'.";
 }
 
 std::string LatchServ::WorkFileName(bool create) {
@@ -235,6 +257,14 @@ std::int32_t LatchServ::OpenArchive() {
         }
     }
     if (result == 9) {
+        // With the archive locked no rebuild of it can be running: copies beside it are
+        // what killed runs left behind.
+        if (s.file.Writable()) {
+            WorkFiles::RemoveLeftovers(s.RealArchive());
+        }
+        // A cut-short archive still opens, so that what it holds intact can be taken out,
+        // but never without a word.
+        s.WarnOfDamage();
         s.RaiseError(latch::EvOpen, "");
         return result;
     }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class wbxIOHandler;
@@ -48,6 +49,16 @@ struct ArchiveProperties {
     std::int16_t intAttributes = 0;
 };
 
+// An entry whose addition had completed but which the end of the archive file cuts
+// short, as the last directory load found it.
+struct ArchiveDamage {
+    std::string strPath;
+    std::string strName;            // as much of it as the file still holds
+    bool blnNameComplete = false;   // false: the file ends inside the stored name
+    bool blnListed = false;         // its header is whole: it is the last entry of Files
+    std::int64_t lngEntryStart = 0; // 1-based position of its entry header
+};
+
 class LatchServ {
 public:
     LatchServ();
@@ -86,6 +97,11 @@ public:
     std::int32_t CloseArchive();
     std::int32_t CreateArchive();
     std::int32_t ExtractFile(const LEAFile& entry, const std::string& targetPath);
+    // ExtractFile to destination + "/" + relativeTarget ("sub/folder/name", host form).
+    // The folders below the destination are made as needed and opened without following
+    // links: an entry whose way leads through a link fails with a message saying so.
+    std::int32_t ExtractFileBelow(const LEAFile& entry, const std::string& destination,
+                                  const std::string& relativeTarget);
     std::int32_t RefreshArchive();
     std::int32_t RemoveFileFromSign(std::int32_t mark, bool clearOnly);
     LEAFile GetOverwriteProperties(const std::string& sourcePath, const std::string& archivePath);
@@ -103,6 +119,11 @@ public:
     bool RenameArchive(const std::string& newPath, bool move);
 
     bool IsOpen() const;
+    // The damage the last directory load found at the end of the archive, if any. Such
+    // an archive opens (its entries before the damage are intact) with a FatalError.
+    std::optional<ArchiveDamage> Damage() const;
+    // The text of that FatalError: what is damaged.
+    static std::string DamageText(const ArchiveDamage& damage);
     // The engine's next temporary file name under the work-folder rule (created empty
     // when asked; empty text and InvalidPath when that fails).
     std::string WorkFileName(bool create);

@@ -194,7 +194,10 @@ std::int32_t LatchServ::AddFile(const std::string& sourcePath, const std::string
     // Only the leftovers of an unfinished addition are dropped after the new entry;
     // bytes the directory does not describe are overwritten as far as it reaches and
     // otherwise left as they are.
-    const bool dropTail = UnfinishedAdditionAt(s.file, pos, oldEnd);
+    // The remnant of an entry whose header the file cuts short holds no data of it: it
+    // goes the same way.
+    const bool cutRemnant = s.damage && !s.damage->blnListed && s.damage->lngEntryStart - 1 == pos;
+    const bool dropTail = cutRemnant || UnfinishedAdditionAt(s.file, pos, oldEnd);
 
     // Inside a program file the last 4 bytes must stay a valid trailer at every moment:
     // an entry that reaches into the old trailer gets its own trailer first, which moves
@@ -257,9 +260,11 @@ std::int32_t LatchServ::AddFile(const std::string& sourcePath, const std::string
     }
     completedAt = nameLengthAt;
 
-    const LEArchive::Record record = DirectoryLoader::MakeRecord(
-        {*storedName, *storedPath, attributes, modified, size, pos, dataStart}, s.codec);
-    s.files->Add(record);
+    s.files->Append(DirectoryLoader::MakeRecord(
+        {*storedName, *storedPath, attributes, modified, size, pos, dataStart}, s.codec));
+    if (cutRemnant) {
+        s.damage.reset();
+    }
 
     if (replaced) {
         s.RaiseProgress(100, latch::EvAdd, "Updating Archive...");

@@ -24,7 +24,9 @@ struct PlannedRange {
 } // namespace
 
 std::int32_t LatchServ::RefreshArchive() {
-    return s_->LoadDirectory(true);
+    const std::int32_t result = s_->LoadDirectory(true);
+    s_->WarnOfDamage();
+    return s_->damage ? 2 : result;
 }
 
 bool LatchServ::State::RoomForRebuild(const std::string& temp, std::int64_t keep) {
@@ -62,7 +64,7 @@ std::int32_t LatchServ::State::RemoveEntry(const LEAFile& entry, bool silent, bo
         RaiseAllowCancel(false);
         RaiseProgress(0, latch::EvRemove, "");
     }
-    const auto found = files->Find(entry.strName, entry.strPath, entry.lngSize);
+    const auto found = FindEntry(entry);
     if (!found || !IsOpen()) {
         return fail(514);
     }
@@ -72,7 +74,7 @@ std::int32_t LatchServ::State::RemoveEntry(const LEAFile& entry, bool silent, bo
             return fail(514);
         }
         const State::Range range = EntryRange(*found);
-        const std::string temp = TempName(true, archive);
+        const std::string temp = RebuildFile();
         ArchiveRebuild rebuild(file, temp);
         if (!RoomForRebuild(temp, file.Size() - range.length) || !rebuild.Begin() ||
             !rebuild.Cut(range.start, range.length) || !rebuild.Finish() ||
@@ -95,9 +97,9 @@ std::int32_t LatchServ::RemoveFileFromSign(std::int32_t mark, bool clearOnly) {
     State& s = *s_;
     if (clearOnly) {
         if (s.files) {
-            for (const auto& f : *s.files) {
-                if (f->lngSign == mark) {
-                    f->lngSign = 0;
+            for (std::size_t i = 1; i <= s.files->Count(); ++i) {
+                if (s.files->At(i).lngSign == mark) {
+                    s.files->SetSign(i, 0);
                 }
             }
         }
@@ -124,12 +126,11 @@ std::int32_t LatchServ::RemoveFileFromSign(std::int32_t mark, bool clearOnly) {
     // Planning.
     std::vector<PlannedRange> planned;
     const std::size_t count = s.files->Count();
-    std::size_t i = 0;
-    for (const auto& f : *s.files) {
-        ++i;
+    for (std::size_t i = 1; i <= count; ++i) {
         s.RaiseProgress(RoundPercent(20.0 / static_cast<double>(count) * static_cast<double>(i)),
                         latch::EvRemove, "Initializing archive...");
-        if (f->lngSign == mark) {
+        if (s.files->At(i).lngSign == mark) {
+            const LEArchive::Record f = s.files->Item(i);
             const State::Range r = s.EntryRange(*f);
             planned.push_back({r.start, r.length, s.DisplayName(*f)});
         }
@@ -161,7 +162,7 @@ std::int32_t LatchServ::RemoveFileFromSign(std::int32_t mark, bool clearOnly) {
         for (const auto& r : merged) {
             removed += r.length;
         }
-        const std::string temp = s.TempName(true, s.archive);
+        const std::string temp = s.RebuildFile();
         ArchiveRebuild rebuild(s.file, temp);
         if (!s.RoomForRebuild(temp, s.file.Size() - removed) || !rebuild.Begin()) {
             return fail();

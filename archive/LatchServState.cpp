@@ -4,13 +4,17 @@
 #include "DirectoryLoader.h"
 #include "LittleEndian.h"
 
+#include "WorkFiles.h"
+
 #include "FileAttributes.h"
 #include "TempNames.h"
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace latch_detail {
 
@@ -98,15 +102,39 @@ void LatchServ::State::RaiseAllowCancel(bool allowed) {
 bool LatchServ::State::OpenFile(bool lock) {
     file.Close();
     lockFailed = false;
-    ArchiveFile opened;
-    if (!opened.Open(archive, ArchiveFile::Mode::ReadWriteOrRead)) {
-        return false;
+    // Another engine may rename a rebuilt copy over the name between our open and our
+    // lock; the file we then hold is no longer the archive, and what we wrote to it would
+    // be lost. So the name is checked once the lock is held, and opened again if needed.
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        ArchiveFile opened;
+        if (!opened.Open(archive, ArchiveFile::Mode::ReadWriteOrRead)) {
+            return false;
+        }
+        if (lock && !opened.TryLock()) {
+            lockFailed = true;
+            return false;
+        }
+        if (!lock || Names(archive, opened)) {
+            return AdoptFile(std::move(opened));
+        }
     }
-    if (lock && !opened.TryLock()) {
-        lockFailed = true;
-        return false;
+    return false;
+}
+
+bool LatchServ::State::Names(const std::string& path, const ArchiveFile& opened) {
+    struct stat named {};
+    struct stat held {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(opened.Fd(), &held) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+std::string LatchServ::State::RealArchive() const {
+    char resolved[PATH_MAX];
+    if (::realpath(archive.c_str(), resolved) == nullptr) {
+        return archive;
     }
-    return AdoptFile(std::move(opened));
+    return resolved;
 }
 
 bool LatchServ::State::AdoptFile(ArchiveFile&& opened) {
@@ -161,10 +189,22 @@ std::int32_t LatchServ::State::LoadDirectory(bool events) {
         RaiseError(latch::EvArchive, "Refreshing Archive...");
     }
     files = std::make_shared<LEArchive>();
+    damage.reset();
     bool complete = false;
     if (file.IsOpen()) {
         DirectoryLoader loader(file, cipher, codec);
-        complete = loader.Load(FirstEntry(), EntriesEnd(), *files);
+        const DirectoryLoader::Outcome outcome = loader.Load(FirstEntry(), EntriesEnd(), *files);
+        complete = outcome != DirectoryLoader::Outcome::Corrupt;
+        if (outcome == DirectoryLoader::Outcome::CutShort) {
+            const DirectoryLoader::CutEntry& cut = loader.Cut();
+            ArchiveDamage found;
+            found.strPath = codec.Decode(cut.path);
+            found.strName = codec.Decode(cut.name);
+            found.blnNameComplete = cut.nameComplete;
+            found.blnListed = cut.listed;
+            found.lngEntryStart = cut.entryStart + 1;
+            damage = found;
+        }
     }
     if (events) {
         RaiseError(latch::EvArchive, "");
@@ -176,7 +216,13 @@ std::int32_t LatchServ::State::LoadDirectory(bool events) {
     return complete ? 1 : 2;
 }
 
-std::string LatchServ::State::TempName(bool create, const std::string& near) {
+void LatchServ::State::WarnOfDamage() {
+    if (damage) {
+        RaiseFatal(latch::EvArchive, LatchServ::DamageText(*damage));
+    }
+}
+
+std::string LatchServ::State::TempName(bool create) {
     wbxIOHandler& h = Io();
     std::string folder = workFolder.empty() ? std::string() : h.Diriz(workFolder);
     if (!folder.empty()) {
@@ -185,25 +231,22 @@ std::string LatchServ::State::TempName(bool create, const std::string& near) {
     if (folder.empty() || !h.DirExist(folder)) {
         folder = h.Diriz(h.GetTempDir());
     }
-    if (!near.empty()) {
-        std::string nearFolder = latch_detail::HostFolderPart(near);
-        if (nearFolder.empty()) {
-            nearFolder = "./";
-        }
-        struct stat a {};
-        struct stat b {};
-        if (::stat(folder.c_str(), &a) != 0 ||
-            (::stat(nearFolder.c_str(), &b) == 0 && a.st_dev != b.st_dev)) {
-            folder = nearFolder;
-        }
-    }
     std::string bare = folder;
     while (bare.size() > 1 && bare.back() == '/') {
         bare.pop_back();
     }
-    std::string name = platform::TempNames::Unique(bare, "~work", ".bin", create);
+    std::string name = platform::TempNames::Unique(bare, "~work", ".bin", create, 0, 0600);
     if (name.empty() && create) {
         RaiseInvalidPath(folder, "temp", 1024);
+    }
+    return name;
+}
+
+std::string LatchServ::State::RebuildFile() {
+    std::string folder;
+    std::string name = WorkFiles::CreateRebuildFile(RealArchive(), folder);
+    if (name.empty()) {
+        RaiseInvalidPath(Io().Diriz(folder), "temp", 1024);
     }
     return name;
 }
@@ -220,12 +263,22 @@ bool LatchServ::State::ReplaceArchive(const std::string& rebuilt) {
     if (file.IsOpen() && ::fstat(file.Fd(), &st) == 0) {
         ::fchmod(next.Fd(), st.st_mode & 07777);
     }
-    if (std::rename(rebuilt.c_str(), archive.c_str()) != 0) {
+    // The copy takes the place of the file we hold, wherever a link puts it; a name that
+    // meanwhile leads elsewhere is not ours to replace.
+    const std::string target = RealArchive();
+    if (!file.IsOpen() || !Names(target, file) ||
+        std::rename(rebuilt.c_str(), target.c_str()) != 0) {
         next.Close();
         std::remove(rebuilt.c_str());
         return false;
     }
     return AdoptFile(std::move(next));
+}
+
+LEArchive::Record LatchServ::State::FindEntry(const LEAFile& entry) const {
+    // The entry the host holds, even among several of one name and size; a record the
+    // host made itself is found by name, path and size.
+    return files ? files->FindSame(entry) : nullptr;
 }
 
 LatchServ::State::Range LatchServ::State::EntryRange(const LEAFile& entry) const {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct LatchServ::State {
     LatchServListener* listener = nullptr;
@@ -50,8 +51,14 @@ struct LatchServ::State {
     bool IsOpen() const { return file.IsOpen(); }
     // Opens the archive file (read-write, else read-only), saves its attributes and
     // finds the archive start. With lock, the file must not be held by another engine
-    // (lockFailed tells that case apart). False leaves the engine closed.
+    // (lockFailed tells that case apart), and the locked file must still be the one under
+    // the archive's name. False leaves the engine closed.
     bool OpenFile(bool lock);
+    // Whether path names the very file that opened is (links followed).
+    static bool Names(const std::string& path, const ArchiveFile& opened);
+    // The archive's real file: the name with every link resolved (the name itself when
+    // that fails). A rebuild replaces this file, so a link to an archive stays a link.
+    std::string RealArchive() const;
     // Takes an opened (and locked) file as the archive's: attributes and start read anew.
     bool AdoptFile(ArchiveFile&& opened);
     // Reads the saved attributes and the archive start of the open file under its name.
@@ -65,13 +72,20 @@ struct LatchServ::State {
     // Writes are refused on an archive that is read-only (by attribute or by handle).
     bool ReadOnly() const;
 
-    // Directory loading; 1 complete, 2 corrupt.
+    // Directory loading; 1 complete (also when the end is cut short: see damage), 2
+    // corrupt.
     std::int32_t LoadDirectory(bool events);
+    std::optional<ArchiveDamage> damage;
+    // Raises the FatalError that tells of the damage, when there is any.
+    void WarnOfDamage();
 
-    // Work-folder temporary name ("~work" + n + ".bin"); empty when it cannot be made.
-    // With near set, the name is moved to near's folder when the work folder lies on
-    // another file system, so that a rename into place cannot fail.
-    std::string TempName(bool create, const std::string& near = {});
+    // Work-folder temporary name ("~work" + n + ".bin"), created private when asked to;
+    // empty when it cannot be made.
+    std::string TempName(bool create);
+
+    // A new empty copy file beside the real archive for a rebuild; empty text (and
+    // InvalidPath) when it cannot be made.
+    std::string RebuildFile();
 
     // Replaces the open archive by a finished copy (atomic rename) and opens it.
     bool ReplaceArchive(const std::string& rebuilt);
@@ -79,6 +93,15 @@ struct LatchServ::State {
     // Whether the volume of temp has room for a rebuilt copy of keep bytes; when it has
     // not, raises FatalError(1024, ...) as every copy step does, silent or not.
     bool RoomForRebuild(const std::string& temp, std::int64_t keep);
+
+    // The record of Files an operation on entry means; null when none.
+    LEArchive::Record FindEntry(const LEAFile& entry) const;
+
+    // ExtractFile's work: the entry goes to name in destination/folders..., whose
+    // parts below destination are opened without following links (and made, with makeFolders).
+    std::int32_t Extract(const LEAFile& entry, const std::string& destination,
+                         const std::vector<std::string>& folders, const std::string& name,
+                         bool makeFolders);
 
     // RemoveFile's work. With mayCancel false the cut is made whatever the cancel flags
     // say: AddFile uses that for the entry it replaces, whose successor is already

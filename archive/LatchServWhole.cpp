@@ -87,17 +87,17 @@ bool MoveFile(const std::string& from, const std::string& to) {
     while (folder.size() > 1 && folder.back() == '/') {
         folder.pop_back();
     }
-    const std::string temp =
-        platform::TempNames::Unique(folder.empty() ? "." : folder, ".~move", ".part", true);
+    const std::string temp = platform::TempNames::Unique(folder.empty() ? "." : folder, ".~move",
+                                                         ".part", true, 0, 0600);
     ArchiveFile in;
     ArchiveFile out;
     bool ok = !temp.empty() && in.Open(from, ArchiveFile::Mode::ReadOnly) &&
               out.Open(temp, ArchiveFile::Mode::ReadWrite);
     if (ok) {
+        // The copy gets the archive's mode before its first byte.
         struct stat st {};
-        ok = ::fstat(in.Fd(), &st) == 0 &&
-             RangeCopy::CopyPlain(in, 0, out, 0, in.Size()) == RangeCopy::Outcome::Done &&
-             ::fchmod(out.Fd(), st.st_mode & 07777) == 0;
+        ok = ::fstat(in.Fd(), &st) == 0 && ::fchmod(out.Fd(), st.st_mode & 07777) == 0 &&
+             RangeCopy::CopyPlain(in, 0, out, 0, in.Size()) == RangeCopy::Outcome::Done;
     }
     out.Close();
     // The copy lies on the target's file system, so this rename cannot cross devices.
@@ -161,8 +161,8 @@ bool LatchServ::ChangeComment(const std::string& newComment) {
 std::int64_t LatchServ::TotalFilesSize() const {
     std::int64_t total = 0;
     if (s_->files) {
-        for (const auto& f : *s_->files) {
-            total += f->lngSegmentLength;
+        for (std::size_t i = 1; i <= s_->files->Count(); ++i) {
+            total += s_->files->At(i).lngSegmentLength;
         }
     }
     return total;
@@ -207,9 +207,14 @@ bool LatchServ::CopyArchive(const std::string& destinationPath) {
             while (bare.size() > 1 && bare.back() == '/') {
                 bare.pop_back();
             }
-            const std::string temp = platform::TempNames::Unique(bare, ".~copy", ".part", true);
+            // Made private, then given the archive's mode before its first byte: a copy
+            // of a private archive is as private as the archive.
+            const std::string temp =
+                platform::TempNames::Unique(bare, ".~copy", ".part", true, 0, 0600);
             ArchiveFile out;
-            if (!temp.empty() && out.Open(temp, ArchiveFile::Mode::ReadWrite)) {
+            struct stat st {};
+            if (!temp.empty() && out.Open(temp, ArchiveFile::Mode::ReadWrite) &&
+                ::fstat(source->Fd(), &st) == 0 && ::fchmod(out.Fd(), st.st_mode & 07777) == 0) {
                 copied =
                     RangeCopy::CopyPlain(*source, 0, out, 0, size) == RangeCopy::Outcome::Done &&
                     out.Truncate(size);

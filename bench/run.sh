@@ -13,7 +13,8 @@
 #   KEEPVAULT_BENCH=path      use this window driver instead of building
 #                             bench/keepvault_bench.cpp against build-bench (with the GUI)
 #   BENCH_SCALE=0.01          shrink every size and count by this factor for a quick try
-#   BENCH_ONLY="big crypt"    run only these sections (big small delete list crypt install gui)
+#   BENCH_ONLY="big crypt"    run only these sections (big small delete list scale crypt
+#                             install gui)
 #
 # Each case runs 5 times, round-robin with the cases it is compared with, and the
 # medians are compared.
@@ -54,6 +55,8 @@ BIG_BYTES=$(scaled 1073741824 65536)
 SMALL_COUNT=$(scaled 20000 200)
 DELETE_ENTRY_BYTES=$(scaled 1048576 1024) # 1024 entries of this size make the delete archive
 LIST_COUNT=$(scaled 100000 1000)
+SAME_NAME_COUNT=$(scaled 5000 100) # and four times as many
+HUGE_BLOCKS=$(scaled 1000 10)      # of 1000 entries: a directory of a million
 CRYPT_BYTES=$(scaled 104857600 65536)
 INSTALL_COUNT=$(scaled 2000 20)
 INSTALL_FILE_BYTES=262144 # 2 000 files of 256 KiB: 500 MiB
@@ -148,8 +151,9 @@ make_files() {
     done
 }
 
-# BENCH_ONLY="big small delete list crypt install gui" (any of them) runs only those sections.
-ONLY=${BENCH_ONLY:-big small delete list crypt install gui}
+# BENCH_ONLY="big small delete list scale crypt install gui" (any of them) runs only those
+# sections.
+ONLY=${BENCH_ONLY:-big small delete list scale crypt install gui}
 wanted() { [[ " $ONLY " == *" $1 "* ]]; }
 
 echo "tva: $TVA"
@@ -256,6 +260,62 @@ if wanted list; then
     measure "list tar" nothing tar -tf "$WORK/many.tar"
     run_cases 5
     ratio "$LIST_COUNT entries list: tva/tar" "list tva" "list tar" 3
+fi
+
+# --- scale: many entries of one name, and a directory of a million ------------------
+# repeat_tail SOURCE COUNT OUT: SOURCE's 404 header bytes, then the rest of it COUNT times
+# (entries are self-contained, so every copy is an entry of its own).
+repeat_tail() {
+    local source=$1 count=$2 out=$3 size
+    tail -c +405 "$source" >"$WORK/tail.bin"
+    size=$(stat -c %s "$WORK/tail.bin")
+    cp "$WORK/tail.bin" "$WORK/tail.acc"
+    while (($(stat -c %s "$WORK/tail.acc") < count * size)); do
+        cat "$WORK/tail.acc" "$WORK/tail.acc" >"$WORK/tail.next"
+        mv "$WORK/tail.next" "$WORK/tail.acc"
+    done
+    { head -c 404 "$source"; head -c $((count * size)) "$WORK/tail.acc"; } >"$out"
+    rm -f "$WORK/tail.bin" "$WORK/tail.acc"
+}
+if wanted scale; then
+    echo "Testing $SAME_NAME_COUNT and $((4 * SAME_NAME_COUNT)) entries of one name:"
+    mkdir -p "$WORK/same/d"
+    printf 'abc' >"$WORK/same/d/f0000001.txt"
+    new_archive "$WORK/same.tva"
+    tva add "$WORK/same.tva" "$WORK/same/d/f0000001.txt"
+    repeat_tail "$WORK/same.tva" "$SAME_NAME_COUNT" "$WORK/same-1.tva"
+    repeat_tail "$WORK/same.tva" $((4 * SAME_NAME_COUNT)) "$WORK/same-4.tva"
+    measure "test of one name x1" nothing tva test "$WORK/same-1.tva"
+    measure "test of one name x4" nothing tva test "$WORK/same-4.tva"
+    run_cases 5
+    # Linear work takes 4 times as long for 4 times the entries; quadratic, 16 times.
+    ratio "4x entries of one name: test x4/x1" "test of one name x4" "test of one name x1" 6
+
+    HUGE_COUNT=$((HUGE_BLOCKS * 1000))
+    echo "Listing $HUGE_COUNT entries of 38 bytes (peak memory against the archive's size):"
+    mkdir -p "$WORK/huge/d"
+    for ((i = 0; i < 1000; i++)); do printf 'abc' >"$WORK/huge/d/f$(printf %07d "$i").txt"; done
+    new_archive "$WORK/huge-1000.tva"
+    tva add "$WORK/huge-1000.tva" "$WORK/huge/d"
+    repeat_tail "$WORK/huge-1000.tva" "$HUGE_BLOCKS" "$WORK/huge.tva"
+    rm -rf "$WORK/huge" "$WORK/huge-1000.tva"
+    measure "list huge tva" nothing tva list --tsv "$WORK/huge.tva"
+    measure "list huge cat" nothing cat "$WORK/huge.tva"
+    run_cases 5
+    ratio "$HUGE_COUNT entries list: tva/cat" "list huge tva" "list huge cat" ""
+    if [[ -x /usr/bin/time ]]; then
+        archive_kb=$(($(stat -c %s "$WORK/huge.tva") / 1024))
+        for form in --tsv ""; do
+            # shellcheck disable=SC2086
+            peak_kb=$(/usr/bin/time -f %M "$TVA" list $form "$WORK/huge.tva" --password-file "$PW" \
+                2>&1 >/dev/null | tail -n 1)
+            RESULTS+=("$(printf '%-34s %8s  %s' "$HUGE_COUNT list${form:+ $form}: peak RSS/size" \
+                "$(awk -v a="$peak_kb" -v b="$archive_kb" 'BEGIN { printf "%.2fx", a / b }')" \
+                "($peak_kb kB for an archive of $archive_kb kB)")")
+        done
+    fi
+    rm -f "$WORK/same.tva" "$WORK/same-1.tva" "$WORK/same-4.tva" "$WORK/huge.tva"
+    rm -rf "$WORK/same"
 fi
 
 # --- enciphering and deciphering a file (installer) ---------------------------------

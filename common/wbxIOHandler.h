@@ -25,11 +25,18 @@ public:
 
     // The archive manager's form: the paths of the folders found in folders, file paths
     // returned; both sorted. result is the number of files found, or -1 when the folder
-    // cannot be read. Links to folders already listed are not entered again.
+    // cannot be read. Links to folders already listed are not entered again, and links
+    // that lead out of the folder are not followed at all: what they name is not part of
+    // what was chosen.
     std::vector<std::string> GetAllFiles(const std::string& folder, bool includeSubfolders,
                                          const std::string& pattern,
                                          std::vector<std::string>& folders,
                                          std::int32_t& result) const;
+    // The same, telling which links were passed by because they lead out (sorted).
+    std::vector<std::string> GetAllFiles(const std::string& folder, bool includeSubfolders,
+                                         const std::string& pattern,
+                                         std::vector<std::string>& folders, std::int32_t& result,
+                                         std::vector<std::string>& linksLeaving) const;
     // The installer's simpler form.
     std::vector<std::string> GetAllFiles(const std::string& folder, bool includeSubfolders,
                                          const std::string& pattern) const;

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <set>
 #include <utility>
 
@@ -34,10 +36,28 @@ struct Walk {
     std::string suffix;
     bool all = false;
     bool recurse = false;
+    std::string root; // the chosen folder, links resolved; nothing outside it is listed
     std::set<std::pair<dev_t, ino_t>> visited; // folders reached through links only once
     std::vector<std::string> files;
     std::vector<std::string> folders;
+    std::vector<std::string> linksLeaving;
 };
+
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+// Whether a link stays inside the chosen folder (its target resolved all the way).
+bool LeadsInside(const std::string& link, const std::string& root) {
+    const std::string target = RealPath(link);
+    if (target.empty() || root.empty()) {
+        return false;
+    }
+    return target == root || root == "/" ||
+           (target.size() > root.size() && target.compare(0, root.size(), root) == 0 &&
+            target[root.size()] == '/');
+}
 
 // False when the folder itself cannot be read.
 bool List(const std::string& folder, Walk& walk) {
@@ -57,8 +77,17 @@ bool List(const std::string& folder, Walk& walk) {
             continue;
         const std::string path = base + name;
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0)
-            continue; // a dangling link or a name gone meanwhile
+        if (::lstat(path.c_str(), &st) != 0)
+            continue; // a name gone meanwhile
+        if (S_ISLNK(st.st_mode)) {
+            if (!LeadsInside(path, walk.root)) {
+                if (::stat(path.c_str(), &st) == 0) // a dangling link names nothing at all
+                    walk.linksLeaving.push_back(path);
+                continue;
+            }
+            if (::stat(path.c_str(), &st) != 0)
+                continue;
+        }
         if (S_ISDIR(st.st_mode)) {
             walk.folders.push_back(path);
             subfolders.push_back(path);
@@ -93,18 +122,30 @@ std::vector<std::string> wbxIOHandler::GetAllFiles(const std::string& folder,
                                                    const std::string& pattern,
                                                    std::vector<std::string>& folders,
                                                    std::int32_t& result) const {
+    std::vector<std::string> linksLeaving;
+    return GetAllFiles(folder, includeSubfolders, pattern, folders, result, linksLeaving);
+}
+
+std::vector<std::string>
+wbxIOHandler::GetAllFiles(const std::string& folder, bool includeSubfolders,
+                          const std::string& pattern, std::vector<std::string>& folders,
+                          std::int32_t& result, std::vector<std::string>& linksLeaving) const {
     folders.clear();
+    linksLeaving.clear();
     result = -1;
     try {
         const std::string start = CleanString(folder);
         if (start.empty())
             return {};
         Walk walk = Prepare(pattern, includeSubfolders);
+        walk.root = RealPath(start);
         if (!List(start, walk))
             return {};
         std::sort(walk.files.begin(), walk.files.end());
         std::sort(walk.folders.begin(), walk.folders.end());
+        std::sort(walk.linksLeaving.begin(), walk.linksLeaving.end());
         folders = std::move(walk.folders);
+        linksLeaving = std::move(walk.linksLeaving);
         result = static_cast<std::int32_t>(std::min<std::size_t>(walk.files.size(), 0x7FFFFFFF));
         return walk.files;
     } catch (...) {

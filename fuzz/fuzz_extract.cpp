@@ -1,5 +1,7 @@
 // Opens arbitrary bytes as an archive and extracts every entry into a scratch folder,
-// then removes the first entry (the rebuild path) and refreshes the directory.
+// directly and below its stored path, then removes the first entry (the rebuild path)
+// and refreshes the directory.
+#include "ArchivePaths.h"
 #include "FuzzInput.h"
 #include "LatchServ.h"
 
@@ -26,6 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& f : *files) {
             engine.ExtractFile(*f, out + "/entry" + std::to_string(index++));
             if (index >= 64) {
+                break;
+            }
+        }
+        fuzz::Empty(out);
+        // And as the front ends do: under the stored path, folders made below out.
+        index = 0;
+        for (const auto& f : *files) {
+            const std::string& name = f->strStoredName.empty() ? f->strName : f->strStoredName;
+            const ExtractTarget target = ArchivePaths::SafeExtractTarget(out, f->strPath, name);
+            if (target.ok) {
+                engine.ExtractFileBelow(*f, out, target.relative);
+            }
+            if (++index >= 64) {
                 break;
             }
         }

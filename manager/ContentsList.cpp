@@ -139,29 +139,22 @@ void ContentsList::ShowContents(LatchServ& lserv) {
     if (shuttingDown_)
         return;
     BusyCursor busy;
-    std::vector<ContentsRow> rows;
+    // The list shows the engine's own directory; only each row's file type is kept here.
     const auto files = lserv.Files();
+    std::vector<int> typeIndexes;
     if (files) {
-        rows.reserve(files->Count());
+        typeIndexes.reserve(files->Count());
         FileTypeCache& types = FileTypeCache::Instance();
-        int position = 0;
-        for (const auto& entry : *files) {
-            ContentsRow row;
-            if (entry) {
-                row.name = QString::fromStdString(entry->strName);
-                row.path = QString::fromStdString(entry->strPath);
-                row.size = entry->lngSize;
-                row.modified = entry->datLastModify;
-                row.attributes = entry->intAttributes;
-            }
-            types.LookUpFileType(row.name);
-            row.typeIndex = types.FindTypeIndex(row.name);
-            row.itemData = position++;
-            rows.push_back(std::move(row));
+        for (std::size_t i = 1; i <= files->Count(); ++i) {
+            const std::string_view stored = files->At(i).strName;
+            const QString name =
+                QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size()));
+            types.LookUpFileType(name);
+            typeIndexes.push_back(types.FindTypeIndex(name));
         }
     }
     totalSize_ = lserv.TotalFilesSize();
-    model_->SetRows(std::move(rows));
+    model_->SetFiles(files, std::move(typeIndexes));
     emit SummaryChanged(RefillSummary());
 }
 

@@ -76,31 +76,72 @@ int ContentsModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColCount;
 }
 
-const ContentsRow& ContentsModel::RowAt(int row) const {
-    return rows_[static_cast<std::size_t>(order_[static_cast<std::size_t>(row)])];
+ContentsRow ContentsModel::RecordRow(int record) const {
+    ContentsRow row;
+    const LEArchive::Entry e = files_->At(static_cast<std::size_t>(record) + 1);
+    row.name = QString::fromUtf8(e.strName.data(), static_cast<qsizetype>(e.strName.size()));
+    row.path = QString::fromUtf8(e.strPath.data(), static_cast<qsizetype>(e.strPath.size()));
+    row.size = e.lngSize;
+    row.modified = e.datLastModify;
+    row.attributes = e.intAttributes;
+    row.typeIndex = types_[static_cast<std::size_t>(record)];
+    row.itemData = record;
+    return row;
+}
+
+QString ContentsModel::RecordText(int record, int column) const {
+    // Only what the column shows is read and converted.
+    const LEArchive::Entry e = files_->At(static_cast<std::size_t>(record) + 1);
+    ContentsRow row;
+    switch (column) {
+    case ColFile:
+        return QString::fromUtf8(e.strName.data(), static_cast<qsizetype>(e.strName.size()));
+    case ColPath:
+        return QString::fromUtf8(e.strPath.data(), static_cast<qsizetype>(e.strPath.size()));
+    case ColSize:
+        row.size = e.lngSize;
+        break;
+    case ColModified:
+        row.modified = e.datLastModify;
+        break;
+    case ColType:
+        row.typeIndex = types_[static_cast<std::size_t>(record)];
+        break;
+    case ColAttributes:
+        row.attributes = e.intAttributes;
+        break;
+    default:
+        return {};
+    }
+    return TextOf(row, column);
+}
+
+ContentsRow ContentsModel::RowAt(int row) const {
+    return RecordRow(order_[static_cast<std::size_t>(row)]);
 }
 
 QString ContentsModel::CellText(int row, int column) const {
-    return TextOf(RowAt(row), column);
+    return RecordText(order_[static_cast<std::size_t>(row)], column);
 }
 
 QVariant ContentsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
         return {};
-    const ContentsRow& row = RowAt(index.row());
+    const int record = order_[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return TextOf(row, index.column());
+        // The row's values are read from the directory for the cells on screen only.
+        return RecordText(record, index.column());
     case Qt::DecorationRole:
         if (index.column() == ColFile)
-            return FileTypeCache::Instance().Icon(row.typeIndex);
+            return FileTypeCache::Instance().Icon(types_[static_cast<std::size_t>(record)]);
         return {};
     case Qt::TextAlignmentRole:
         if (index.column() == ColSize)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::UserRole:
-        return row.itemData;
+        return record;
     default:
         return {};
     }
@@ -117,16 +158,20 @@ QVariant ContentsModel::headerData(int section, Qt::Orientation orientation, int
     return {};
 }
 
-void ContentsModel::SetRows(std::vector<ContentsRow> rows) {
+void ContentsModel::SetFiles(std::shared_ptr<LEArchive> files, std::vector<int> typeIndexes) {
     beginResetModel();
-    rows_ = std::move(rows);
-    order_.resize(rows_.size());
+    files_ = std::move(files);
+    types_ = std::move(typeIndexes);
+    if (!files_)
+        types_.clear();
+    types_.resize(files_ ? files_->Count() : 0, -1);
+    order_.resize(types_.size());
     std::iota(order_.begin(), order_.end(), 0);
     endResetModel();
 }
 
 void ContentsModel::Clear() {
-    SetRows({});
+    SetFiles(nullptr, {});
 }
 
 int ContentsModel::SortStyleOf(int column) {
@@ -286,23 +331,32 @@ void ContentsModel::Sort(int column, bool reverse) {
             order_[static_cast<std::size_t>(before[i].row())];
 
     const int style = SortStyleOf(column);
+    const std::size_t records = types_.size();
     if (style == SortNumber) {
+        std::vector<std::int64_t> sizes(records);
+        for (std::size_t i = 0; i < records; ++i)
+            sizes[i] = files_->At(i + 1).lngSize;
         std::stable_sort(order_.begin(), order_.end(), [&](int i, int j) {
-            const auto& a = rows_[static_cast<std::size_t>(i)];
-            const auto& b = rows_[static_cast<std::size_t>(j)];
-            return reverse ? b.size > a.size : a.size > b.size;
+            const std::int64_t a = sizes[static_cast<std::size_t>(i)];
+            const std::int64_t b = sizes[static_cast<std::size_t>(j)];
+            return reverse ? b > a : a > b;
         });
     } else if (style == SortDate) {
+        // The comparison of SortsFirst, on the dates alone.
+        std::vector<ContentsRow> dates(records);
+        for (std::size_t i = 0; i < records; ++i)
+            dates[i].modified = files_->At(i + 1).datLastModify;
         std::stable_sort(order_.begin(), order_.end(), [&](int i, int j) {
-            return SortsFirst(rows_[static_cast<std::size_t>(i)],
-                              rows_[static_cast<std::size_t>(j)], column, reverse);
+            return SortsFirst(dates[static_cast<std::size_t>(i)],
+                              dates[static_cast<std::size_t>(j)], column, reverse);
         });
     } else {
         // One collation key per row instead of a locale comparison per pair.
         std::vector<QCollatorSortKey> keys;
-        keys.reserve(rows_.size());
-        for (const ContentsRow& row : rows_)
-            keys.push_back(Collator().sortKey(TextOf(row, column).toCaseFolded()));
+        keys.reserve(records);
+        for (std::size_t i = 0; i < records; ++i)
+            keys.push_back(
+                Collator().sortKey(RecordText(static_cast<int>(i), column).toCaseFolded()));
         std::stable_sort(order_.begin(), order_.end(), [&](int i, int j) {
             const auto& a = keys[static_cast<std::size_t>(i)];
             const auto& b = keys[static_cast<std::size_t>(j)];
@@ -310,7 +364,7 @@ void ContentsModel::Sort(int column, bool reverse) {
         });
     }
 
-    std::vector<int> rowOfRecord(rows_.size());
+    std::vector<int> rowOfRecord(records);
     for (std::size_t r = 0; r < order_.size(); ++r)
         rowOfRecord[static_cast<std::size_t>(order_[r])] = static_cast<int>(r);
     QModelIndexList after;

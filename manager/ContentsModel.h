@@ -1,13 +1,19 @@
 #pragma once
-// The rows of the contents list as plain records, one per archive entry, with the view
-// order kept as a permutation so that sorting 100 000 rows moves integers, not widgets.
+// The rows of the contents list, read straight from the engine's directory (no copy of
+// the entries is kept: a list of a million entries costs the directory plus two integers
+// a row), with the view order kept as a permutation so that sorting 100 000 rows moves
+// integers, not widgets.
+#include "LEArchive.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace manager {
 
+// One row's values, made when asked for.
 struct ContentsRow {
     QString name;
     QString path;
@@ -32,10 +38,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    void SetRows(std::vector<ContentsRow> rows);
+    // The entries of files, in their order, with the file-type position of each.
+    void SetFiles(std::shared_ptr<LEArchive> files, std::vector<int> typeIndexes);
     void Clear();
-    // The record shown at a view row.
-    const ContentsRow& RowAt(int row) const;
+    // The values shown at a view row.
+    ContentsRow RowAt(int row) const;
     QString CellText(int row, int column) const;
 
     // Sorts the view order by a column; equal keys keep their present order.
@@ -63,8 +70,12 @@ public:
     static QString ByteText(std::int64_t bytes, int unit, bool withUnit);
 
 private:
-    std::vector<ContentsRow> rows_;
-    std::vector<int> order_; // view row -> index into rows_
+    ContentsRow RecordRow(int record) const;
+    QString RecordText(int record, int column) const;
+
+    std::shared_ptr<LEArchive> files_;
+    std::vector<int> types_; // by record: position in the file-type cache
+    std::vector<int> order_; // view row -> record (Files item - 1)
 };
 
 } // namespace manager

@@ -264,12 +264,12 @@ void frmMain::extract_files() {
                                 QStringLiteral("' form the archive!"),
                             MsgStyle::Exclamation, ProductTitle());
         };
-        // A stored path or name that would leave the destination is refused.
+        // A stored path or name that would leave the destination is refused; the engine
+        // makes the folders below it and never follows a link standing among them.
         const ExtractTarget target =
             ArchivePaths::SafeExtractTarget(destination, entry->strPath, name);
-        if (!target.ok || !IO().MkCascadeDir(target.folder) || !IO().DirExist(target.folder)) {
-            if (!target.ok)
-                SetStatusText(Q(target.reason), false, true);
+        if (!target.ok) {
+            SetStatusText(Q(target.reason), false, true);
             cannotExtract();
             continue;
         }
@@ -298,7 +298,7 @@ void frmMain::extract_files() {
                     continue;
             }
         }
-        if (lserv_.ExtractFile(*entry, target.file) & latch::Failure)
+        if (lserv_.ExtractFileBelow(*entry, destination, target.relative) & latch::Failure)
             cannotExtract();
     }
     batch_ = false;

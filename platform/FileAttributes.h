@@ -19,6 +19,8 @@ public:
     static std::int32_t Get(const std::string& path);
     // Only the read-only bit can change anything here (the write permission bits).
     static bool Set(const std::string& path, std::int32_t attributes);
+    // The same on an open file.
+    static bool SetOn(int fd, std::int32_t attributes);
 };
 
 } // namespace platform

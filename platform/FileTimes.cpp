@@ -138,6 +138,16 @@ bool FileTimes::SetAll(const std::string& path, double date) {
     return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
+bool FileTimes::SetAllOn(int fd, double date) {
+    if (fd < 0 || !ValidDate(date))
+        return false;
+    const std::time_t t = FromDate(date);
+    struct timespec times[2]{};
+    times[0].tv_sec = t;
+    times[1].tv_sec = t;
+    return ::futimens(fd, times) == 0;
+}
+
 double FileTimes::Now() {
     return ToDate(std::time(nullptr));
 }

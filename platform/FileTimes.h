@@ -17,6 +17,8 @@ public:
     static std::optional<double> Modified(const std::string& path);
     // Sets access and modification time (creation time has no POSIX analog).
     static bool SetAll(const std::string& path, double date);
+    // The same on an open file.
+    static bool SetAllOn(int fd, double date);
     static double Now();
 };
 

@@ -9,7 +9,8 @@
 namespace platform {
 
 std::string TempNames::Unique(const std::string& folder, const std::string& prefix,
-                              const std::string& extension, bool create, unsigned first) {
+                              const std::string& extension, bool create, unsigned first,
+                              unsigned mode) {
     if (folder.empty() || prefix.find('/') != std::string::npos ||
         extension.find('/') != std::string::npos)
         return {};
@@ -22,7 +23,8 @@ std::string TempNames::Unique(const std::string& folder, const std::string& pref
         const std::string name = base + prefix + std::to_string(first + i) + extension;
         if (create) {
             // O_EXCL: of two processes asking at once, only one gets the name.
-            int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                            static_cast<mode_t>(mode));
             if (fd >= 0) {
                 ::close(fd);
                 return name;

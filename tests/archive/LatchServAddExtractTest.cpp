@@ -446,24 +446,43 @@ TEST_F(LatchServAddExtractTest, InterruptedArchivesOpenWithCompleteEntries) {
     // The state an addition is in while it runs: its name length still 0.
     std::string pending = full;
     PutI32At(pending, afterA + 4 + 3, 0);
+    // Too few bytes to tell whether an addition completed is a clean end; an entry whose
+    // name length is set had completed, and any of it missing is damage.
+    const std::string lead = "FatalError:256:Fatal Error: Archive was cut short, data lost "
+                             "possible: ";
+    const std::string atB = std::to_string(afterA + 1);
     const struct {
         std::string bytes;
         std::size_t entries;
         bool secondDamaged;
+        std::string warning;
     } cases[] = {
-        {full.substr(0, afterA + 3), 1, false},            // inside a length field
-        {full.substr(0, afterA + 9), 1, false},            // inside the stored name
-        {full.substr(0, afterA + headerB - 1), 1, false},  // header one byte short
-        {full.substr(0, afterA + headerB + 700), 2, true}, // data cut short
-        {pending.substr(0, afterA + headerB + 700), 1, false},
-        {pending, 1, false},
-        {full + "\x01\x02", 2, false},
+        {full.substr(0, afterA + 3), 1, false, ""}, // inside the path length
+        {full.substr(0, afterA + 9), 1, false, ""}, // inside the name length
+        {full.substr(0, afterA + 13), 1, false,
+         lead + "it ends inside the name of the entry at byte " + atB + " ('dir\\b....')."},
+        {full.substr(0, afterA + headerB - 1), 1, false,
+         lead + "it ends inside the entry header of 'dir\\b.bin'."},
+        {full.substr(0, afterA + headerB + 700), 2, true,
+         lead + "the data of 'dir\\b.bin' runs past its end."},
+        {pending.substr(0, afterA + headerB + 700), 1, false, ""},
+        {pending, 1, false, ""},
+        {full + "\x01\x02", 2, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes.size());
         WriteFile("a.tva", c.bytes);
+        recorder.events.clear();
         Open(archive);
         ASSERT_EQ(engine.Files()->Count(), c.entries);
+        EXPECT_EQ(recorder.CountPrefix("FatalError:"), c.warning.empty() ? 0u : 1u);
+        EXPECT_EQ(engine.Damage().has_value(), !c.warning.empty());
+        if (!c.warning.empty()) {
+            EXPECT_TRUE(recorder.Has(c.warning)) << recorder.events.back();
+            EXPECT_EQ(engine.RefreshArchive(), 2);
+        } else {
+            EXPECT_EQ(engine.RefreshArchive(), 1);
+        }
         ASSERT_EQ(engine.ExtractFile(*Entry("a.txt", "dir"), Path("out/a.txt")), 129);
         EXPECT_EQ(ReadFile(Path("out/a.txt")), "complete entry");
         if (c.secondDamaged) {
@@ -472,6 +491,38 @@ TEST_F(LatchServAddExtractTest, InterruptedArchivesOpenWithCompleteEntries) {
         }
         engine.CloseArchive();
     }
+}
+
+TEST_F(LatchServAddExtractTest, AnAdditionTakesThePlaceOfAnEntryCutInItsHeader) {
+    // What is left of an entry cut inside its header holds none of its data: the next
+    // addition overwrites it and drops the rest, and the archive is whole again.
+    const std::string archive = Create("a.tva");
+    Open(archive);
+    ASSERT_EQ(engine.AddFile(WriteFile("in/a.txt", "alpha"), "", false), 65);
+    const std::size_t afterA = ReadFile(archive).size();
+    ASSERT_EQ(
+        engine.AddFile(WriteFile("in/a-much-longer-name.bin", Bytes(900, 3)), "deep\\path", false),
+        65);
+    engine.CloseArchive();
+    const std::string full = ReadFile(archive);
+    WriteFile("clean.tva", full.substr(0, afterA));
+    Open(Path("clean.tva"));
+    ASSERT_EQ(engine.AddFile(WriteFile("in/c", "c"), "", false), 65);
+    engine.CloseArchive();
+    const std::string expected = ReadFile(Path("clean.tva"));
+
+    WriteFile("a.tva", full.substr(0, afterA + 40));
+    Open(archive);
+    ASSERT_TRUE(engine.Damage().has_value());
+    ASSERT_EQ(engine.AddFile(Path("in/c"), "", false), 65);
+    EXPECT_FALSE(engine.Damage().has_value());
+    engine.CloseArchive();
+    EXPECT_EQ(ReadFile(archive), expected);
+    recorder.events.clear();
+    Open(archive);
+    EXPECT_FALSE(engine.Damage().has_value());
+    EXPECT_FALSE(recorder.HasPrefix("FatalError:"));
+    EXPECT_EQ(engine.Files()->Count(), 2u);
 }
 
 TEST_F(LatchServAddExtractTest, ArchiveInsideAProgram) {

@@ -83,7 +83,11 @@ TEST_F(LatchServRemoveTest, OnlyEntryLeavesTheHeader) {
     EXPECT_EQ(recorder.events[1], "Progress:0:512:");
     EXPECT_TRUE(recorder.Has("Error:256:Refreshing Archive..."));
     EXPECT_EQ(recorder.events.back(), "Complete:512");
-    EXPECT_TRUE(fs::is_empty(Path("work"))); // temporary files cleaned up
+    // The rebuild copy lay beside the archive and is gone; the work folder was not needed.
+    for (const auto& e : fs::directory_iterator(Box().Root())) {
+        EXPECT_EQ(e.path().filename().string().find("~rebuild"), std::string::npos) << e.path();
+    }
+    EXPECT_FALSE(fs::exists(Path("work")));
 }
 
 TEST_F(LatchServRemoveTest, LastEntryAndMissingEntry) {

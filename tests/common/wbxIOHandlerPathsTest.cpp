@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,32 @@ TEST_F(wbxIOHandlerListTest, LinkedFoldersNeverLoop) {
     const auto files = io.GetAllFiles(root, true, "*.bin", folders, result);
     EXPECT_EQ(files, Under(root, {"sub one/deep/e.bin"}));
     EXPECT_EQ(result, 1);
+}
+
+TEST_F(wbxIOHandlerListTest, LinksLeadingOutOfTheFolderAreNotFollowed) {
+    WriteFile("outside/secret.txt", "");
+    WriteFile("outside/deep/more.txt", "");
+    ASSERT_EQ(::symlink(Path("outside").c_str(), Path("tree/zz/out").c_str()), 0);
+    ASSERT_EQ(::symlink("../../outside/secret.txt", Path("tree/sub one/s.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("a.txt", Path("tree/inside.txt").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("outside/secret.txt").c_str(), Path("tree/top-out.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("../a.txt", Path("tree/zz/up.txt").c_str()), 0);
+    for (const bool subfolders : {true, false}) {
+        SCOPED_TRACE(subfolders);
+        std::vector<std::string> folders;
+        std::vector<std::string> leaving;
+        std::int32_t result = 0;
+        const auto files = io.GetAllFiles(root, subfolders, "*.txt", folders, result, leaving);
+        if (subfolders) {
+            EXPECT_EQ(files, Under(root, {"a.txt", "b.TXT", "inside.txt", "sub one/c.txt",
+                                          "sub one/deep/d.TxT", "zz/f ü \"q\".txt", "zz/up.txt"}));
+            EXPECT_EQ(leaving, Under(root, {"sub one/s.txt", "top-out.txt", "zz/out"}));
+        } else {
+            EXPECT_EQ(files, Under(root, {"a.txt", "b.TXT", "inside.txt"}));
+            EXPECT_EQ(leaving, Under(root, {"top-out.txt"}));
+        }
+        EXPECT_EQ(std::find(folders.begin(), folders.end(), Path("tree/zz/out")), folders.end());
+    }
 }
 
 TEST_F(wbxIOHandlerListTest, MissingOrUnreadableFolder) {

@@ -182,6 +182,24 @@ TEST_F(FileCommandsTest, DamagedArchiveIsReportedAfterThePassword) {
     }
 }
 
+TEST_F(FileCommandsTest, AnArchiveCutShortOpensWithAWarning) {
+    // The last entry's data runs past the end of the file: what comes before it is intact
+    // and can be taken out, but the window says that the archive is damaged.
+    const std::string good = MakeArchive("good.tva", "pw", {{"d/a.txt", "x"}, {"d/b.txt", "bbbb"}});
+    std::string damaged = ReadFile(good);
+    damaged.resize(damaged.size() - 2);
+    const std::string cut = WriteFile("cut.tva", damaged);
+    manager::frmMain& w = Window();
+    prompt_.Files({Q(cut)}).Text("pw").Code(MsgAnswer::Ok);
+    w.Action("mOpen")->trigger();
+    const auto messages = prompt_.Texts("MsgBox");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Fatal Error: Archive was cut short, data lost possible: the data of "
+                           "'d\\b.txt' runs past its end.");
+    EXPECT_TRUE(w.Engine().IsOpen());
+    EXPECT_EQ(w.List()->RowCount(), 2);
+}
+
 TEST_F(FileCommandsTest, CancelledPasswordKeepsTheArchiveThatWasOpen) {
     const std::string first = MakeArchive("one.tva", "pw", {{"d/a.txt", "x"}});
     const std::string second = MakeArchive("two.tva", "pw", {});

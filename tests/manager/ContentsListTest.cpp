@@ -201,6 +201,18 @@ TEST_F(ContentsListTest, RowsShowTheEntries) {
         EXPECT_EQ(list.Model()->RowAt(r).itemData, r);
 }
 
+TEST_F(ContentsListTest, TheListShowsTheEnginesOwnRecords) {
+    // No copy of the entries: what the directory holds is what the list shows.
+    ContentsList list;
+    Fill(list, {{"a.txt", "docs", 1, 45000.0, 0}, {"b.txt", "docs", 2, 45000.0, 0}});
+    engine_.Files()->Item(2)->strName = "renamed.txt";
+    EXPECT_EQ(Column(list, 0), QStringList({"a.txt", "renamed.txt"}));
+    list.sort_by(0); // the first sort by the first column reverses it
+    ASSERT_TRUE(list.SortNegative());
+    EXPECT_EQ(Column(list, 0), QStringList({"renamed.txt", "a.txt"}));
+    EXPECT_EQ(list.Model()->RowAt(0).itemData, 1);
+}
+
 TEST_F(ContentsListTest, AnEmptyArchiveSummarisesToNothing) {
     ContentsList list;
     QSignalSpy summary(&list, &ContentsList::SummaryChanged);

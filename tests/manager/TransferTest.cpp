@@ -443,6 +443,36 @@ TEST_F(TransferTest, HostileStoredPathsNeverLeaveTheDestination) {
     EXPECT_EQ(ReadFile(Path("a/b/out/ok/fine.txt")), "fine");
 }
 
+TEST_F(TransferTest, ALinkStandingInTheDestinationIsNeverFollowed) {
+    archive_ = Path("box.tva");
+    {
+        LatchServ engine;
+        engine.SetArchive(archive_);
+        engine.SetPassword("pw");
+        ASSERT_TRUE(engine.CreateArchive() & latch::Success);
+        ASSERT_TRUE(engine.OpenArchive() & latch::Success);
+        engine.AddFile(WriteFile("src/x.txt", "x"), "sub", false);
+        engine.AddFile(WriteFile("src/y.txt", "y"), "sub\\deeper", false);
+        engine.AddFile(WriteFile("src/top.txt", "top"), "", false);
+        engine.CloseArchive();
+    }
+    Window();
+    OpenThrough(archive_, "pw");
+    prompt_.Clear();
+    std::filesystem::create_directories(Path("elsewhere"));
+    std::filesystem::create_directories(Path("out"));
+    std::filesystem::create_directory_symlink(Path("elsewhere"), Path("out/sub"));
+    prompt_.Extract(Q(Path("out")), false, true).Code(MsgAnswer::Ok).Code(MsgAnswer::Ok);
+    window_->Action("mExtract")->trigger();
+    const auto messages = prompt_.Texts("MsgBox");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "Can not extract 'sub\\x.txt' form the archive!");
+    EXPECT_EQ(messages[1], "Can not extract 'sub\\deeper\\y.txt' form the archive!");
+    EXPECT_TRUE(std::filesystem::is_empty(Path("elsewhere")));
+    EXPECT_EQ(ReadFile(Path("out/top.txt")), "top");
+    EXPECT_FALSE(manager::Flags().busy);
+}
+
 TEST_F(TransferTest, DeleteWithNothingSelectedOnlySaysSo) {
     manager::frmMain& w = OpenBox({{"docs/a.txt", "alpha"}});
     prompt_.Code(MsgAnswer::Ok);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,29 @@ TEST_F(RegTest, ExportWritesRegText) {
               0);
     EXPECT_EQ(ReadFile(file), "Windows Registry Editor Version 5.00\n\n"
                               "[HKEY_CURRENT_USER\\Software\\Exp\\Sub\\Empty]\n\n");
+}
+
+TEST_F(RegTest, ExportReplacesOnlyARegularFile) {
+    Add(Q("HKCU\\Software\\Exp") + " /v v /d x");
+    ::mkdir(Path("out").c_str(), 0755);
+    const std::string victim = WriteFile("victim.txt", "keep me");
+    ASSERT_EQ(::symlink(victim.c_str(), Path("out/link.reg").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("nowhere").c_str(), Path("out/dangling.reg").c_str()), 0);
+    ASSERT_EQ(::mkfifo(Path("out/pipe.reg").c_str(), 0644), 0);
+    ::mkdir(Path("out/folder.reg").c_str(), 0755);
+    for (const char* name : {"link.reg", "dangling.reg", "pipe.reg", "folder.reg"}) {
+        SCOPED_TRACE(name);
+        const std::string file = Path(std::string("out/") + name);
+        const auto r = Reg("export " + Q("HKCU\\Software\\Exp") + " " + Q(file) + " /y");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("is not a regular file and was not replaced"), std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(ReadFile(victim), "keep me");
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("out/link.reg")));
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("out/dangling.reg")));
+    EXPECT_FALSE(std::filesystem::exists(Path("nowhere")));
+    EXPECT_TRUE(std::filesystem::is_fifo(Path("out/pipe.reg")));
 }
 
 TEST_F(RegTest, UsageErrors) {

@@ -1,6 +1,7 @@
 // tva end to end: the built binary on archives in the sandbox, as a script would use it.
 #include "LatchServ.h"
 #include "Sandbox.h"
+#include "TvaFixture.h"
 #include "wbxIOHandler.h"
 
 #include <gtest/gtest.h>
@@ -27,77 +28,8 @@ namespace {
 
 using kvtest::ShellQuote;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-class TvaTest : public kvtest::SandboxTest {
-protected:
-    void SetUp() override {
-        kvtest::SandboxTest::SetUp();
-        passwordFile_ = WriteFile("pw.txt", "s3cret pass\n");
-        archive_ = Path("box.tva");
-    }
-
-    // Runs tva with the given (already quoted) arguments, detached from any terminal
-    // so that a missing password can never wait for a prompt.
-    Outcome Tva(const std::string& args, const std::string& env = "") {
-        const std::string errFile = Path("stderr.txt");
-        const std::string line = env + (env.empty() ? "" : " ") + "setsid -w " +
-                                 ShellQuote(KV_TVA_PATH) + " " + args + " </dev/null 2>" +
-                                 ShellQuote(errFile);
-        const kvtest::CommandResult r = kvtest::RunCommand(line);
-        return {r.status, r.out, ReadFile(errFile)};
-    }
-    // The same with the password given by file.
-    Outcome TvaPw(const std::string& command, const std::string& rest) {
-        return Tva(command + " --password-file " + ShellQuote(passwordFile_) + " " + rest);
-    }
-    void Create(const std::string& extra = "") {
-        const Outcome r = TvaPw("create", extra + " " + ShellQuote(archive_));
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    std::vector<std::vector<std::string>> Tsv() {
-        const Outcome r = TvaPw("list", "--tsv " + ShellQuote(archive_));
-        EXPECT_EQ(r.status, 0) << r.err;
-        std::vector<std::vector<std::string>> rows;
-        std::istringstream lines(r.out);
-        for (std::string line; std::getline(lines, line);) {
-            std::vector<std::string> cells;
-            std::size_t start = 0;
-            for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos;) {
-                cells.push_back(line.substr(start, tab - start));
-                start = tab + 1;
-            }
-            cells.push_back(line.substr(start));
-            rows.push_back(cells);
-        }
-        return rows;
-    }
-    std::set<std::string> Entries() {
-        std::set<std::string> names;
-        for (const auto& row : Tsv()) {
-            if (row.size() >= 2) {
-                names.insert(row[0].empty() ? row[1] : row[0] + "\\" + row[1]);
-            }
-        }
-        return names;
-    }
-    static std::string Bytes(std::size_t n, unsigned seed) {
-        std::string s(n, '\0');
-        std::uint32_t x = seed * 2654435761u + 1;
-        for (char& c : s) {
-            x = x * 1103515245u + 12345u;
-            c = static_cast<char>(x >> 24);
-        }
-        return s;
-    }
-
-    std::string passwordFile_;
-    std::string archive_;
-};
+using tvatest::Outcome;
+class TvaTest : public tvatest::TvaFixture {};
 
 TEST_F(TvaTest, RoundTripKeepsEveryByteAndTheSubFolders) {
     const std::string big = Bytes(100000, 1); // several chunks of the default size
@@ -344,8 +276,9 @@ TEST_F(TvaTest, ABackslashInAStoredFolderNameIsRefused) {
 }
 
 TEST_F(TvaTest, AddingAFolderWalksItAsTheWindowDoes) {
-    // Files of a folder and of its subfolders interleave by full path; a linked folder is
-    // entered once, a link back up is not followed again.
+    // Files of a folder and of its subfolders interleave by full path; a link back up is
+    // not followed again, a link inside is stored as the file it names, and a link out
+    // of the folder is passed by with a note.
     WriteFile("src/data/z.txt", "z");
     WriteFile("src/data/b/x.txt", "x");
     WriteFile("src/data/a.txt", "a");
@@ -353,16 +286,23 @@ TEST_F(TvaTest, AddingAFolderWalksItAsTheWindowDoes) {
     fs::create_directory_symlink("../outside", Path("src/data/link"));
     fs::create_directory_symlink("..", Path("src/data/b/up"));
     fs::create_symlink("a.txt", Path("src/data/c.txt"));
+    fs::create_symlink("../outside/o.txt", Path("src/data/y-out.txt"));
     Create();
     Outcome r =
         TvaPw("add", "--recursive " + ShellQuote(archive_) + " " + ShellQuote(Path("src/data")));
     ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* link : {"src/data/link", "src/data/y-out.txt"}) {
+        EXPECT_NE(r.err.find("tva: note: skipped '" + Path(link) +
+                             "': it links to something outside '" + Path("src/data") + "'"),
+                  std::string::npos)
+            << r.err;
+    }
     std::vector<std::string> order;
     for (const auto& row : Tsv()) {
         order.push_back(row[0] + "\\" + row[1]);
     }
     EXPECT_EQ(order, (std::vector<std::string>{"data\\a.txt", "data\\b\\x.txt", "data\\c.txt",
-                                               "data\\link\\o.txt", "data\\z.txt"}));
+                                               "data\\z.txt"}));
     // The very list the window's Add Folder takes, in the same order.
     std::vector<std::string> folders;
     std::int32_t found = 0;
@@ -379,7 +319,7 @@ TEST_F(TvaTest, AddingAFolderWalksItAsTheWindowDoes) {
     }
     r = TvaPw("extract", "-o " + ShellQuote(Path("out")) + " " + ShellQuote(archive_));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadFile(Path("out/data/link/o.txt")), "o");
+    EXPECT_FALSE(fs::exists(Path("out/data/link")));
     EXPECT_EQ(ReadFile(Path("out/data/c.txt")), "a");
 
     // Without --recursive only the direct files, linked ones included.

@@ -3,6 +3,7 @@
 #include "RegExport.h"
 #include "RegFormat.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -249,7 +250,13 @@ int RegTool::Export(const RegArguments& args) {
     if (!path) {
         return NotFound();
     }
-    if (!args.force && access(args.file.c_str(), F_OK) == 0 &&
+    struct stat existing {};
+    const bool exists = lstat(args.file.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // A link, folder, pipe or device is never replaced by an export, /y or not.
+        return Fail("ERROR: " + args.file + " is not a regular file and was not replaced.");
+    }
+    if (!args.force && exists &&
         !Confirm("File " + args.file + " already exists. Overwrite (Yes/No)?")) {
         return Fail("ERROR: The file " + args.file +
                     " exists and was not overwritten (give /y to overwrite it).");

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -158,31 +159,64 @@ int TvaCommands::List() {
     if (status != tva::ExitOk) {
         return status;
     }
+    // Entries are read from the directory's rows one at a time and written out in
+    // blocks, so a listing of millions needs no more memory than the directory itself.
     const auto files = engine_.Files();
+    const std::size_t count = files->Count();
     std::string out;
-    if (args_.tsv) {
-        for (const auto& f : *files) {
-            out += TvaFormat::Printable(f->strPath) + '\t' + TvaFormat::Printable(f->strName) +
-                   '\t' + std::to_string(f->lngSize) + '\t' + std::to_string(f->intAttributes) +
-                   '\t' + TvaFormat::Date(f->datLastModify, 'T') + '\n';
+    const auto flushSometimes = [&out](bool last) {
+        if (last || out.size() >= (1u << 20)) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
         }
-        std::fwrite(out.data(), 1, out.size(), stdout);
-        return tva::ExitOk;
+    };
+    if (args_.tsv) {
+        for (std::size_t i = 1; i <= count; ++i) {
+            const LEArchive::Entry f = files->At(i);
+            out += TvaFormat::Printable(f.strPath) + '\t' + TvaFormat::Printable(f.strName) + '\t' +
+                   std::to_string(f.lngSize) + '\t' + std::to_string(f.intAttributes) + '\t' +
+                   TvaFormat::Date(f.datLastModify, 'T') + '\n';
+            flushSometimes(false);
+        }
+        flushSometimes(true);
+        return ListStatus();
     }
-    std::vector<std::vector<std::string>> rows;
-    rows.push_back({"Name", "Path", "Size", "Modified", "Attributes"});
+    const std::vector<std::string> header = {"Name", "Path", "Size", "Modified", "Attributes"};
+    const std::vector<bool> right = {false, false, true, false, false};
+    std::vector<std::size_t> widths;
+    for (const std::string& title : header) {
+        widths.push_back(TvaFormat::Columns(title));
+    }
+    const auto cellsOf = [](const LEArchive::Entry& f) {
+        return std::vector<std::string>{
+            TvaFormat::Printable(f.strName), TvaFormat::Printable(f.strPath),
+            TvaFormat::GroupDigits(f.lngSize), TvaFormat::Date(f.datLastModify, ' '),
+            TvaFormat::AttributeLetters(f.intAttributes)};
+    };
     std::int64_t total = 0;
-    for (const auto& f : *files) {
-        rows.push_back({TvaFormat::Printable(f->strName), TvaFormat::Printable(f->strPath),
-                        TvaFormat::GroupDigits(f->lngSize), TvaFormat::Date(f->datLastModify, ' '),
-                        TvaFormat::AttributeLetters(f->intAttributes)});
-        total += f->lngSize;
+    for (std::size_t i = 1; i <= count; ++i) {
+        const LEArchive::Entry f = files->At(i);
+        const std::vector<std::string> cells = cellsOf(f);
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            widths[c] = std::max(widths[c], TvaFormat::Columns(cells[c]));
+        }
+        total += f.lngSize;
     }
-    out = TvaFormat::Table(rows, {false, false, true, false, false});
-    out += "Total: " + std::to_string(files->Count()) + " file(s), " +
-           TvaFormat::GroupDigits(total) + " bytes\n";
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    return tva::ExitOk;
+    out += TvaFormat::Row(header, widths, right);
+    for (std::size_t i = 1; i <= count; ++i) {
+        out += TvaFormat::Row(cellsOf(files->At(i)), widths, right);
+        flushSometimes(false);
+    }
+    out += "Total: " + std::to_string(count) + " file(s), " + TvaFormat::GroupDigits(total) +
+           " bytes\n";
+    flushSometimes(true);
+    return ListStatus();
+}
+
+int TvaCommands::ListStatus() {
+    // The engine said what is damaged when it opened the archive; the listing shows what
+    // is intact, and the status tells a script that something is not.
+    return engine_.Damage() ? tva::ExitFailure : tva::ExitOk;
 }
 
 int TvaCommands::Comment() {

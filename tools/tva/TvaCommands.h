@@ -29,6 +29,8 @@ private:
     int Delete();
     int Comment();
     int Test();
+    // List's exit status once the listing is out.
+    int ListStatus();
 
     // Checks that the archive exists and is one (no password needed for that).
     int CheckArchive();

@@ -51,7 +51,7 @@ std::string TvaFormat::AttributeLetters(std::int32_t attributes) {
     return out;
 }
 
-std::string TvaFormat::Printable(const std::string& text) {
+std::string TvaFormat::Printable(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -70,7 +70,7 @@ std::string TvaFormat::Printable(const std::string& text) {
     return out;
 }
 
-std::size_t TvaFormat::Columns(const std::string& text) {
+std::size_t TvaFormat::Columns(std::string_view text) {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
         return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     }));
@@ -87,19 +87,27 @@ std::string TvaFormat::Table(const std::vector<std::vector<std::string>>& rows,
     }
     std::string out;
     for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const std::string pad(widths[i] - Columns(row[i]), ' ');
-            const bool right = i < rightAligned.size() && rightAligned[i];
-            if (i > 0) {
-                line += "  ";
-            }
-            line += right ? pad + row[i] : row[i] + pad;
-        }
-        while (!line.empty() && line.back() == ' ') {
-            line.pop_back();
-        }
-        out += line + "\n";
+        out += Row(row, widths, rightAligned);
     }
     return out;
+}
+
+std::string TvaFormat::Row(const std::vector<std::string>& cells,
+                           const std::vector<std::size_t>& widths,
+                           const std::vector<bool>& rightAligned) {
+    std::string line;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const std::size_t width = i < widths.size() ? widths[i] : 0;
+        const std::size_t columns = Columns(cells[i]);
+        const std::string pad(width > columns ? width - columns : 0, ' ');
+        const bool right = i < rightAligned.size() && rightAligned[i];
+        if (i > 0) {
+            line += "  ";
+        }
+        line += right ? pad + cells[i] : cells[i] + pad;
+    }
+    while (!line.empty() && line.back() == ' ') {
+        line.pop_back();
+    }
+    return line + "\n";
 }

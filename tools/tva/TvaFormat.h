@@ -2,6 +2,7 @@
 // Texts of tva's listings: dates, sizes, attributes and column alignment.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TvaFormat {
@@ -16,10 +17,14 @@ public:
     // A stored name or path made safe for one line of output: control characters (C0,
     // DEL and the C1 range in UTF-8) become "?", so that no name can end a line, split
     // a tab-separated field or move the terminal's cursor.
-    static std::string Printable(const std::string& text);
+    static std::string Printable(std::string_view text);
     // Characters of a UTF-8 text, for alignment.
-    static std::size_t Columns(const std::string& text);
+    static std::size_t Columns(std::string_view text);
     // Rows of cells as an aligned table; rightAligned marks columns aligned right.
     static std::string Table(const std::vector<std::vector<std::string>>& rows,
                              const std::vector<bool>& rightAligned);
+    // One line of such a table, for columns of the given widths (in characters).
+    static std::string Row(const std::vector<std::string>& cells,
+                           const std::vector<std::size_t>& widths,
+                           const std::vector<bool>& rightAligned);
 };

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -23,9 +24,8 @@ bool Has(std::int32_t result, std::int32_t bit) {
 // A private folder for test extractions, removed with everything in it.
 class ScratchFolder {
 public:
-    ScratchFolder() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string((tmp && *tmp) ? tmp : "/tmp") + "/tva-test-XXXXXX";
+    explicit ScratchFolder(const std::string& workFolder) {
+        std::string pattern = workFolder + "/tva-test-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (mkdtemp(buffer.data())) {
@@ -113,7 +113,7 @@ int TvaCommands::Test() {
         }
         return status;
     }
-    ScratchFolder scratch;
+    ScratchFolder scratch(engine_.WorkFolder());
     if (scratch.Path().empty()) {
         console_.Fail("cannot make a temporary folder in the work folder");
         return tva::ExitFailure;
@@ -148,6 +148,12 @@ int TvaCommands::Test() {
             if (TvaConsole::Interrupted()) {
                 return Cancelled();
             }
+            if (Has(result, latch::NoFreeSpace)) {
+                // A full work folder says nothing about the archive: stop, and say why.
+                console_.Fail("cannot test '" + shown + "': the work folder '" +
+                              engine_.WorkFolder() + "' is full");
+                return tva::ExitFailure;
+            }
             const std::uintmax_t size = fs::file_size(target, ec);
             if (Has(result, latch::Failure)) {
                 problem = "cannot be deciphered";
@@ -163,7 +169,19 @@ int TvaCommands::Test() {
             std::printf("damaged: %s (%s)\n", shown.c_str(), problem.c_str());
         }
     }
-    if (!EndsWithExe(archive_)) {
+    // An entry cut short inside its header is in no listing: the engine names it.
+    const std::optional<ArchiveDamage> cut = engine_.Damage();
+    if (cut && !cut->blnListed) {
+        ++damaged;
+        std::string shown =
+            TvaFormat::Printable(ArchivePaths::JoinEntry(cut->strPath, cut->strName));
+        if (!cut->blnNameComplete) {
+            shown += "... (the entry at byte " + std::to_string(cut->lngEntryStart) + ")";
+        }
+        console_.ClearProgress();
+        std::printf("damaged: %s (the archive ends inside its entry header)\n", shown.c_str());
+    }
+    if (!EndsWithExe(archive_) && !(cut && !cut->blnListed)) {
         // Bytes past the last entry belong to no entry: an interrupted addition leaves
         // them, and so does a cut through an entry header. Worth a note, not a failure.
         std::int64_t used = 404;

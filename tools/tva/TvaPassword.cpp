@@ -2,15 +2,48 @@
 
 #include "TvaConsole.h"
 
+#include "UniqueFd.h"
+
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 
 namespace {
+
+// A password has at most 256 characters, each at most 4 bytes of UTF-8; a line may end
+// in CR LF.
+constexpr std::size_t kMaxPasswordBytes = 256 * 4;
+constexpr std::size_t kMaxLineBytes = kMaxPasswordBytes + 2;
+
+// Up to the first line end, and never more than kMaxLineBytes + 1 bytes; a writer that
+// keeps its end of a pipe open after the line is not waited for.
+bool ReadFirstLine(const std::string& path, std::string& line) {
+    const platform::UniqueFd in(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.Valid()) {
+        return false;
+    }
+    line.clear();
+    char buffer[256];
+    while (line.size() <= kMaxLineBytes && line.find('\n') == std::string::npos) {
+        const std::size_t want = std::min(sizeof buffer, kMaxLineBytes + 1 - line.size());
+        const ssize_t n = read(in.Get(), buffer, want);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        line.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+}
 
 // Closes the terminal and puts its echo back on every path out, Ctrl+C included.
 class TerminalGuard {
@@ -76,14 +109,24 @@ TvaPassword::Outcome TvaPassword::Prompt(const char* question, std::string& answ
 TvaPassword::Outcome TvaPassword::Obtain(const std::optional<std::string>& passwordFile,
                                          bool confirm, std::string& password, std::string& error) {
     if (passwordFile) {
-        std::ifstream in(*passwordFile, std::ios::binary);
-        if (!in) {
+        // A pipe (a shell's process substitution) is fine; but only the first line is read,
+        // and no more of it than a password can be, so /dev/zero or an endless stream
+        // ends in a message instead of filling the memory.
+        std::string head;
+        if (!ReadFirstLine(*passwordFile, head)) {
             error = "cannot read the password file '" + *passwordFile + "'";
             return Outcome::Unreadable;
         }
-        std::getline(in, password);
+        const std::size_t end = head.find('\n');
+        password = head.substr(0, end);
         if (!password.empty() && password.back() == '\r') {
             password.pop_back();
+        }
+        if (password.size() > kMaxPasswordBytes) {
+            error = "the first line of the password file '" + *passwordFile +
+                    "' is longer than a password can be (256 characters)";
+            password.clear();
+            return Outcome::Unreadable;
         }
         if (password.empty()) {
             error = "the password file '" + *passwordFile + "' starts with an empty line";

@@ -88,12 +88,18 @@ int TvaCommands::Add() {
             }
             // The window's Add Folder walk, so both add the same files in the same order.
             std::vector<std::string> folders;
+            std::vector<std::string> linksLeaving;
             std::int32_t found = 0;
-            work = wbxIOHandler().GetAllFiles(base, args_.recursive, "*", folders, found);
+            work = wbxIOHandler().GetAllFiles(base, args_.recursive, "*", folders, found,
+                                              linksLeaving);
             if (found < 0) {
                 console_.Fail("cannot read the folder '" + args_.operands[i] + "'");
                 failed = true;
                 continue;
+            }
+            for (const std::string& link : linksLeaving) {
+                console_.Fail("note: skipped '" + link + "': it links to something outside '" +
+                              args_.operands[i] + "'");
             }
             if (args_.recursive) {
                 for (const std::string& folder : UnreadableFolders(folders)) {
@@ -141,10 +147,11 @@ int TvaCommands::Extract() {
     }
     bool failed = false;
     const auto files = engine_.Files();
+    // Every entry, or the named ones. Records are taken one at a time: holding all of a
+    // large directory's at once would take many times the directory's memory.
+    const bool all = args_.operands.size() == 1;
     std::vector<LEArchive::Record> chosen;
-    if (args_.operands.size() == 1) {
-        chosen.assign(files->begin(), files->end());
-    } else {
+    if (!all) {
         std::set<const LEAFile*> seen;
         for (std::size_t i = 1; i < args_.operands.size(); ++i) {
             const EntryName e = ArchivePaths::ParseEntryName(args_.operands[i]);
@@ -164,10 +171,12 @@ int TvaCommands::Extract() {
         console_.Fail("cannot make the folder '" + *args_.output + "'");
         return tva::ExitFailure;
     }
-    for (const LEArchive::Record& entry : chosen) {
+    const std::size_t count = all ? files->Count() : chosen.size();
+    for (std::size_t k = 0; k < count; ++k) {
         if (TvaConsole::Interrupted()) {
             return Cancelled();
         }
+        const LEArchive::Record entry = all ? files->Item(k + 1) : chosen[k];
         const std::string shown = ArchivePaths::JoinEntry(entry->strPath, entry->strName);
         // Listings shorten very long names; the file gets the name it was stored under.
         const std::string& name =
@@ -176,12 +185,6 @@ int TvaCommands::Extract() {
             ArchivePaths::SafeExtractTarget(destination, entry->strPath, name);
         if (!target.ok) {
             console_.Fail("refused to extract '" + shown + "': " + target.reason);
-            failed = true;
-            continue;
-        }
-        fs::create_directories(target.folder, ec);
-        if (!fs::is_directory(target.folder, ec)) {
-            console_.Fail("cannot make the folder '" + target.folder + "'");
             failed = true;
             continue;
         }
@@ -199,7 +202,9 @@ int TvaCommands::Extract() {
             }
         }
         console_.TakeFatalCount();
-        const std::int32_t result = engine_.ExtractFile(*entry, target.file);
+        // The engine makes the folders below the destination and never follows a link
+        // standing among them.
+        const std::int32_t result = engine_.ExtractFileBelow(*entry, destination, target.relative);
         if (TvaConsole::Interrupted()) {
             return Cancelled();
         }
