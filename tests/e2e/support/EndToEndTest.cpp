@@ -1,5 +1,6 @@
 #include "EndToEndTest.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -16,6 +17,12 @@ std::string EndToEndTest::FailureFolder() { return KV_BINARY_DIR "/tests/e2e/fai
 
 void EndToEndTest::SetUp() {
     SandboxTest::SetUp();
+    // Sanitizer builds: every program started from here, directly or through a shell,
+    // leaves the toolkit's libraries' own leaks out of its report.
+    std::string lsan = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
+    lsan += std::string(lsan.empty() ? "" : ":") +
+            "suppressions=" KV_SOURCE_DIR "/tests/e2e/support/lsan.supp";
+    setenv("LSAN_OPTIONS", lsan.c_str(), 1);
     display_ = std::make_unique<XDisplay>(Path("x"));
 }
 
