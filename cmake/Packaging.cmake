@@ -21,6 +21,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Added to what dpkg-shlibdeps finds: the icon theme our icons belong to (without its
+# index the toolkit does not look into the theme's folders).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "hicolor-icon-theme")
 # Tools the programs run when they exist: the desktop opener, the desktop databases
 # refreshed by the association mirror, the font cache.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS

@@ -157,8 +157,8 @@ TEST_F(InstallTreeTest, EveryPartLandsWhereTheDesktopLooks) {
     for (int size : kIconSizes) {
         const std::string folder =
             "share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size);
-        for (const std::string& icon :
-             {folder + "/apps/" + kAppId + ".png", folder + "/mimetypes/application-x-kv-tvafile.png"})
+        for (const std::string& icon : {folder + "/apps/" + kAppId + ".png",
+                                        folder + "/mimetypes/application-x-kv-tvafile.png"})
             EXPECT_EQ(PngSize(ReadFile(Installed(icon))), std::make_pair(size, size)) << icon;
     }
 
@@ -252,8 +252,7 @@ TEST_F(InstallTreeTest, TheArchiveTypeIsOneTypeWithOrWithoutThePackage) {
     EXPECT_TRUE(Contains(package, "<match type=\"string\" offset=\"0\" value=\"TVA1\"/>"));
 
     ASSERT_EQ(RunCommand("update-mime-database " + ShellQuote(Share() + "/mime")).status, 0);
-    ASSERT_EQ(RunCommand("update-desktop-database " + ShellQuote(Share() + "/applications"))
-                  .status,
+    ASSERT_EQ(RunCommand("update-desktop-database " + ShellQuote(Share() + "/applications")).status,
               0);
     const std::string named = WriteFile("files/letter.tva", "not an archive at all");
     const std::string renamed = WriteFile("files/renamed.bin", "TVA1" + std::string(400, '\0'));

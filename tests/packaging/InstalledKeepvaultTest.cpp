@@ -69,8 +69,8 @@ TEST_F(InstalledKeepvaultTest, HelpAndIconComeFromTheInstallation) {
     InstallMoved();
     KnownUser();
     const std::string opened = Path("opened.txt");
-    const std::string opener =
-        WriteFile("opener/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > " + ShellQuote(opened) + "\n");
+    const std::string opener = WriteFile("opener/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > " +
+                                                                ShellQuote(opened) + "\n");
     ::chmod(opener.c_str(), 0755);
 
     ChildProcess& keepvault =
@@ -82,8 +82,11 @@ TEST_F(InstalledKeepvaultTest, HelpAndIconComeFromTheInstallation) {
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(opened) && fs::file_size(opened) > 0; }));
     EXPECT_EQ(ReadFile(opened), Share() + "/keepvault/help/index.htm");
 
-    const CommandResult icon = Run("xprop -id " + main + " _NET_WM_ICON 2>&1 | head -c 200");
-    EXPECT_TRUE(StartsWith(icon.out, "_NET_WM_ICON(CARDINAL) = ")) << icon.out;
+    // The window manager gives a window without an icon one of its own, of 48 pixels;
+    // the program's comes from the theme in every size the toolkit sends.
+    const CommandResult icon =
+        Run("xprop -id " + main + " _NET_WM_ICON | grep -ao 'Icon ([0-9]* x [0-9]*)'");
+    EXPECT_NE(icon.out.find("Icon (64 x 64)"), std::string::npos) << icon.out;
 
     PressInWindow(main, "ctrl+q");
     EXPECT_EQ(keepvault.WaitExit(Patience()), 0);

@@ -31,12 +31,15 @@ std::string Trimmed(std::string text) {
 class PackageTest : public kvtest::SandboxTest {
 protected:
     // Packs the build into the sandbox (the staging folder lands there too); the path
-    // of the package.
+    // of the package. The component is named for the same reason as in InstallInto.
     std::string Pack() {
-        const CommandResult packed = RunCommand(
-            "cd " + ShellQuote(Path("")) + " && " + ShellQuote(KV_CPACK_COMMAND) +
-            " -G DEB --config " + ShellQuote(KV_BINARY_DIR "/CPackConfig.cmake") + " -B " +
-            ShellQuote(Path("pkg")) + " 2>&1");
+        const std::string projects =
+            std::string(KV_BINARY_DIR ";keepvault;") + kvtest::kInstallComponent + ";/";
+        const CommandResult packed =
+            RunCommand("cd " + ShellQuote(Path("")) + " && " + ShellQuote(KV_CPACK_COMMAND) +
+                       " -G DEB --config " + ShellQuote(KV_BINARY_DIR "/CPackConfig.cmake") +
+                       " -D CPACK_INSTALL_CMAKE_PROJECTS=" + ShellQuote(projects) + " -B " +
+                       ShellQuote(Path("pkg")) + " 2>&1");
         EXPECT_EQ(packed.status, 0) << packed.out;
         for (const auto& entry : fs::directory_iterator(Path("pkg")))
             if (entry.path().extension() == ".deb")
@@ -72,19 +75,19 @@ TEST_F(PackageTest, ThePackageHoldsTheInstalledSuiteAndNamesItsLibraries) {
     EXPECT_EQ(Field(deb, "Package"), "keepvault");
     EXPECT_EQ(Field(deb, "Version"), KV_PROJECT_VERSION);
     EXPECT_EQ(Field(deb, "Section"), "utils");
-    EXPECT_EQ(Field(deb, "Architecture"),
-              Trimmed(RunCommand("dpkg --print-architecture").out));
+    EXPECT_EQ(Field(deb, "Architecture"), Trimmed(RunCommand("dpkg --print-architecture").out));
     const std::string maintainer = Field(deb, "Maintainer");
     EXPECT_TRUE(Contains(maintainer, " <") && Contains(maintainer, "@")) << maintainer;
     const std::string description = Field(deb, "Description");
-    EXPECT_TRUE(Contains(description, "password-protected file archives\n")) << description;
-    EXPECT_TRUE(Contains(description, "\n Tessellar (keepvault)")) << description;
+    EXPECT_TRUE(Contains(description, "password-protected file archives and a script-driven "
+                                      "installer\n Tessellar (keepvault) keeps"))
+        << description;
 
     // Every library the programs link, with the version they need.
     const std::string depends = Field(deb, "Depends");
-    for (const char* library : {"libc6 (>= ", "libstdc++6 (>= ", "libqt6widgets6 (>= ",
-                                "libqt6core6 (>= ", "libsqlite3-0 (>= ", "libmspack0 (>= ",
-                                "libfontconfig1 (>= "})
+    for (const char* library :
+         {"libc6 (>= ", "libstdc++6 (>= ", "libqt6widgets6 (>= ", "libqt6core6 (>= ",
+          "libsqlite3-0 (>= ", "libmspack0 (>= ", "libfontconfig1 (>= ", "hicolor-icon-theme"})
         EXPECT_TRUE(Contains(depends, library)) << library << " in " << depends;
     EXPECT_TRUE(Contains(Field(deb, "Recommends"), "xdg-utils"));
 
@@ -93,7 +96,7 @@ TEST_F(PackageTest, ThePackageHoldsTheInstalledSuiteAndNamesItsLibraries) {
     std::set<std::string> installed;
     for (const auto& entry : fs::recursive_directory_iterator(Path("usr")))
         if (!entry.is_directory())
-            installed.insert(entry.path().string().substr(Path("").size()));
+            installed.insert(entry.path().string().substr(Box().Root().size()));
     const std::set<std::string> packed = Files(deb);
     EXPECT_EQ(packed, installed);
     for (const char* file :
@@ -111,9 +114,8 @@ TEST_F(PackageTest, ThePackageHoldsTheInstalledSuiteAndNamesItsLibraries) {
     EXPECT_FALSE(Contains(symbols.out, ".debug_info"));
 
     // The maintainer scripts, executable, only the two that refresh the caches.
-    ASSERT_EQ(RunCommand("dpkg-deb -e " + ShellQuote(deb) + " " + ShellQuote(Path("control")))
-                  .status,
-              0);
+    ASSERT_EQ(
+        RunCommand("dpkg-deb -e " + ShellQuote(deb) + " " + ShellQuote(Path("control"))).status, 0);
     for (const char* script : {"postinst", "postrm"}) {
         struct stat st {};
         ASSERT_EQ(::stat(Path(std::string("control/") + script).c_str(), &st), 0) << script;
@@ -157,21 +159,18 @@ TEST_F(PackageTest, TheMaintainerScriptsRefreshTheCachesAndNeverFail) {
         const char* tools;
         std::string calls;
     } cases[] = {
-        {"postinst", "configure", "noting", all},
-        {"postinst", "configure", "failing", all},
-        {"postinst", "configure", "none", ""},
-        {"postinst", "abort-upgrade", "noting", all},
-        {"postrm", "remove", "noting", all},
-        {"postrm", "purge", "failing", all},
+        {"postinst", "configure", "noting", all},   {"postinst", "configure", "failing", all},
+        {"postinst", "configure", "none", ""},      {"postinst", "abort-upgrade", "noting", all},
+        {"postrm", "remove", "noting", all},        {"postrm", "purge", "failing", all},
         {"postrm", "upgrade", "noting", ""}, // the new version's postinst refreshes
         {"postrm", "failed-upgrade", "noting", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.script) + " " + c.action + " with " + c.tools + " tools");
         fs::remove(log);
-        const CommandResult run = RunCommand(Env("PATH", Path(c.tools)) + Env("DPKG_ROOT", root) +
-                                             "/bin/sh " + ShellQuote(scripts + c.script) + " " +
-                                             c.action + " 2>&1");
+        const CommandResult run =
+            RunCommand(Env("PATH", Path(c.tools)) + Env("DPKG_ROOT", root) + "/bin/sh " +
+                       ShellQuote(scripts + c.script) + " " + c.action + " 2>&1");
         EXPECT_EQ(run.status, 0) << run.out;
         EXPECT_EQ(ReadFile(log), c.calls);
     }
