@@ -5,6 +5,7 @@
 #include "UserPrompt.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QPointer>
@@ -58,8 +59,20 @@ private:
 };
 } // namespace
 
+QString HelpIndexPathFrom(const QString& programFolder) {
+    const QString beside = programFolder + QStringLiteral("/help/index.htm");
+    if (QFileInfo(beside).isFile())
+        return beside;
+    // KV_HELP_FROM_BINDIR: the installed pages as seen from the programs' folder
+    // (cmake/InstallLayout.cmake).
+    const QString installed = QStringLiteral(KV_HELP_FROM_BINDIR "/index.htm");
+    if (QDir::isAbsolutePath(installed))
+        return QDir::cleanPath(installed);
+    return QDir::cleanPath(programFolder + u'/' + installed);
+}
+
 QString HelpIndexPath() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.htm");
+    return HelpIndexPathFrom(QCoreApplication::applicationDirPath());
 }
 
 bool OpenHelp(QWidget* owner) {

@@ -5,6 +5,7 @@
 #include "mdlMain.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <memory>
 
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
         app = std::make_unique<QApplication>(argc, argv);
     }
     QApplication::setApplicationName(QStringLiteral("Tessellar"));
+    // The installed menu entry and icon (dist/); outside an installation the icon is
+    // not found and the windows keep the toolkit's.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KV_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(KV_APP_ID)));
     manager::QtUserPrompt prompt;
     manager::SetPrompt(&prompt);
     auto window = manager::StartProgram(manager::CommandLinePath(QApplication::arguments()));

@@ -14,6 +14,8 @@ packages=(
   shared-mime-info desktop-file-utils xdg-utils xdg-user-dirs
   p7zip-full locales
   xvfb xdotool openbox scrot x11-utils
+  # manual pages, rendered icons, the Debian package and the checks of what installs
+  scdoc librsvg2-bin dpkg-dev appstream man-db libglib2.0-bin hicolor-icon-theme
 )
 
 missing=()

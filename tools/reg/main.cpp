@@ -3,10 +3,15 @@
 #include "RegTool.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("reg (keepvault) %s\n", KV_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     std::vector<std::string> args(argv + 1, argv + argc);
     const auto parsed = regtool::ParseArguments(args);
     if (!parsed.arguments) {

@@ -3,10 +3,15 @@
 #include "TvaCommands.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("tva (keepvault) %s\n", KV_VERSION);
+        return std::fflush(stdout) == 0 ? tva::ExitOk : tva::ExitFailure;
+    }
     std::vector<std::string> args(argv + 1, argv + argc);
     TvaArguments parsed;
     std::string error;
