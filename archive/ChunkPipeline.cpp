@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::uint64_t BatchBytes = 1u << 20;
 constexpr std::uint64_t MaxBatchChunks = 256; // stays below IOV_MAX for the writes
 
 struct Batch {

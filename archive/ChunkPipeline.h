@@ -32,6 +32,9 @@ public:
     // entry done so far; false stops the work (Cancelled).
     using Progress = std::function<bool(std::uint64_t done)>;
 
+    // Data of one batch or less is sealed and opened on the caller's thread.
+    static constexpr std::uint64_t BatchBytes = 1u << 20;
+
     // pool may be null (everything on the caller's thread).
     ChunkPipeline(WorkerPool* pool, std::uint32_t chunkSize);
 

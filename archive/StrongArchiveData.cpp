@@ -107,7 +107,7 @@ StrongResult StrongArchive::Add(const StrongEntry& meta, StrongSource& data,
     if (!s.file.WriteAt(records.data(), records.size(), static_cast<std::int64_t>(at))) {
         return undo(StrongSystemFailure(errno, "The archive could not be written", stored));
     }
-    ChunkPipeline pipeline(s.Pool(), s.ChunkSize());
+    ChunkPipeline pipeline(s.PoolFor(meta.size), s.ChunkSize());
     const ChunkPipeline::Outcome outcome = pipeline.Seal(
         sealer, meta.size, data, s.file, static_cast<std::int64_t>(at + records.size()),
         [&](std::uint64_t done) { return !progress || progress(done, meta.size); });
@@ -156,7 +156,7 @@ StrongResult StrongArchive::Extract(std::uint64_t id, StrongSink& sink, const Pr
     }
     const std::uint64_t dataOffset =
         entry.offset + strong::HeadBlockSize + seal.head.infoLength + strong::TagSize;
-    ChunkPipeline pipeline(s.Pool(), s.ChunkSize());
+    ChunkPipeline pipeline(s.PoolFor(entry.size), s.ChunkSize());
     const ChunkPipeline::Outcome outcome =
         pipeline.Open(sealer, entry.size, s.file, static_cast<std::int64_t>(dataOffset), &sink,
                       [&](std::uint64_t done) { return !progress || progress(done, entry.size); });

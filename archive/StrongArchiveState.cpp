@@ -1,5 +1,7 @@
 #include "StrongArchiveState.h"
 
+#include "ChunkPipeline.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -124,9 +126,9 @@ std::ptrdiff_t StrongArchive::State::IndexOf(std::uint64_t id) const {
     return it != entries.end() && it->id == id ? it - entries.begin() : -1;
 }
 
-WorkerPool* StrongArchive::State::Pool() {
+WorkerPool* StrongArchive::State::PoolFor(std::uint64_t size) {
     const unsigned threads = options.threads == 0 ? WorkerPool::DefaultThreads() : options.threads;
-    if (threads <= 1) {
+    if (threads <= 1 || size <= ChunkPipeline::BatchBytes) {
         return nullptr;
     }
     if (!pool) {

@@ -43,8 +43,10 @@ struct StrongArchive::State {
     StrongResult WriteCommit(StrongCommit next);
     StrongResult Flush();
     std::ptrdiff_t IndexOf(std::uint64_t id) const;
-    WorkerPool* Pool(); // null when one thread is asked for
-    void Reset();       // closes the file and wipes the keys
+    // The workers for an entry of size bytes: null when one thread is asked for, or the
+    // entry is too small to share out (the threads are then not even started).
+    WorkerPool* PoolFor(std::uint64_t size);
+    void Reset(); // closes the file and wipes the keys
 };
 
 StrongResult StrongFailure(StrongStatus status, std::string what, std::string entry = {});
