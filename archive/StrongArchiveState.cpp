@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 StrongResult StrongFailure(StrongStatus status, std::string what, std::string entry) {
     return {status, std::move(what), std::move(entry)};
@@ -29,6 +30,13 @@ StrongResult StrongArchive::State::CanWrite() const {
     }
     if (!writable) {
         return StrongFailure(StrongStatus::ReadOnly, "The archive is open read-only.");
+    }
+    // Counters at their ends (only a forged archive gets there): a wrapped sequence
+    // would make the next commit look older than the last, a wrapped id would be reused.
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    if (commit.sequence > most - 2 || commit.nextId == most) {
+        return StrongFailure(StrongStatus::Damaged,
+                             "The archive's commit sequence or entry ids are used up.");
     }
     return {};
 }

@@ -1,6 +1,7 @@
 // Strong archives end to end through their container: round trips of every operation,
 // names, comment, passwords, removal, cancelling, locking, limits and a full disk.
 #include "StrongArchive.h"
+#include "StrongCommit.h"
 
 #include "EngineTestSupport.h"
 #include "LatchServ.h"
@@ -14,6 +15,10 @@
 #include <dirent.h>
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <numeric>
 
 namespace {
 
@@ -453,6 +458,71 @@ TEST_P(StrongArchiveTest, AFullDiskFailsTheAdditionAndKeepsTheArchive) {
         GTEST_SKIP() << "no small volume can be mounted here";
     }
     EXPECT_EQ(status, 0);
+}
+
+// Only a writer who holds the password can forge counters at their ends; changes are
+// then refused, where wrapping round would make the next commit look older than the last
+// (the addition silently gone) or reuse an entry id.
+TEST_P(StrongArchiveTest, ForgedCountersAtTheirEndsRefuseChangesInsteadOfWrappingRound) {
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        const char* counter;
+        std::uint64_t sequence;
+        std::uint64_t nextId;
+    } cases[] = {{"sequence", most, 2}, {"sequence", most - 1, 2}, {"entry id", 5, most}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.counter);
+        // Random bytes that count up from 0: the archive id is bytes 00 to 0f, the master
+        // key the next 32.
+        auto next = std::make_shared<unsigned char>(0);
+        StrongOpenOptions options;
+        options.random = [next](unsigned char* data, std::size_t size) {
+            for (std::size_t i = 0; i < size; ++i) {
+                data[i] = (*next)++;
+            }
+        };
+        StrongArchive archive;
+        ASSERT_TRUE(archive.Create(Path("a.tva"), "pw", Cheap(Cipher()), options).Ok());
+        AddBytes(archive, "", "a", "alpha");
+        archive.Close();
+        SecureBytes master(strong::KeySize);
+        for (std::size_t i = 0; i < master.Size(); ++i) {
+            master.Data()[i] = static_cast<unsigned char>(16 + i);
+        }
+        std::array<unsigned char, 16> id{};
+        std::iota(id.begin(), id.end(), 0);
+        const StrongCipher directory(Cipher(), StrongKeys::DirectoryKey(master).View());
+
+        std::string bytes = ReadAll(Path("a.tva"));
+        StrongCommit commit;
+        bool opened = false;
+        for (int slot = 0; slot < 2; ++slot) {
+            StrongCommit found;
+            if (found.Open(AsBytes(std::string_view(bytes).substr(strong::CommitSlotOffset[slot],
+                                                                  strong::CommitSlotSize)),
+                           directory, id, slot) &&
+                found.sequence >= commit.sequence) {
+                commit = found;
+                opened = true;
+            }
+        }
+        ASSERT_TRUE(opened);
+        commit.nextId = c.nextId;
+        for (int slot = 0; slot < 2; ++slot) {
+            commit.sequence = c.sequence - static_cast<std::uint64_t>(slot);
+            const auto sealed = commit.Seal(directory, id, slot, {});
+            bytes.replace(strong::CommitSlotOffset[slot], strong::CommitSlotSize,
+                          std::string(sealed.begin(), sealed.end()));
+        }
+        WriteAll(Path("a.tva"), bytes);
+
+        ASSERT_TRUE(archive.Open(Path("a.tva"), "pw").Ok());
+        StringSource source("b");
+        EXPECT_EQ(archive.Add(Meta("", "b", 1), source).status, StrongStatus::Damaged);
+        EXPECT_EQ(archive.SetComment("x").status, StrongStatus::Damaged);
+        archive.Close();
+        EXPECT_TRUE(ReadAll(Path("a.tva")) == bytes);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ciphers, StrongArchiveTest,
