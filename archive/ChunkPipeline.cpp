@@ -52,7 +52,7 @@ ChunkPipeline::Outcome ChunkPipeline::Run(Direction direction, const StrongChunk
     const std::uint64_t batches = (total + perBatch - 1) / perBatch;
     const bool parallel = pool_ != nullptr && batches > 1;
     const std::uint64_t window =
-        parallel ? std::min<std::uint64_t>(batches, 2u * pool_->Threads() + 1) : 1;
+        parallel ? std::min<std::uint64_t>(batches, 4u * pool_->Threads() + 1) : 1;
     std::vector<Batch> slots(static_cast<std::size_t>(window));
     for (auto& b : slots) {
         b.buffer.reserve(static_cast<std::size_t>(std::min(perBatch, total) * stride));
@@ -95,6 +95,8 @@ ChunkPipeline::Outcome ChunkPipeline::Run(Direction direction, const StrongChunk
         }
         return outcome;
     };
+    std::vector<iovec> parts(
+        static_cast<std::size_t>(std::min(perBatch, std::max<std::uint64_t>(total, 1))));
     auto fill = [&](Batch& b, std::uint64_t index) -> Outcome {
         b.first = index * perBatch;
         b.count = std::min(perBatch, total - b.first);
@@ -105,15 +107,18 @@ ChunkPipeline::Outcome ChunkPipeline::Run(Direction direction, const StrongChunk
         b.done = false;
         b.failed = false;
         if (direction == Direction::Seal) {
+            // Each chunk straight into its place, leaving room for the tags.
             for (std::uint64_t k = 0; k < b.count; ++k) {
-                const std::uint64_t length = chunkLength(b.first + k);
-                const std::int64_t got = source->Read(b.buffer.data() + k * stride, length);
-                if (got < 0) {
-                    return {Kind::ReadFailed, b.first + k, errno};
-                }
-                if (static_cast<std::uint64_t>(got) < length) {
-                    return {Kind::SourceShort, b.first + k, 0};
-                }
+                parts[static_cast<std::size_t>(k)] = {
+                    b.buffer.data() + k * stride,
+                    static_cast<std::size_t>(chunkLength(b.first + k))};
+            }
+            const std::int64_t got = source->ReadParts(parts.data(), static_cast<int>(b.count));
+            if (got < 0) {
+                return {Kind::ReadFailed, b.first, errno};
+            }
+            if (static_cast<std::uint64_t>(got) < b.bytes) {
+                return {Kind::SourceShort, b.first + static_cast<std::uint64_t>(got) / chunk, 0};
             }
             return {};
         }
@@ -128,8 +133,6 @@ ChunkPipeline::Outcome ChunkPipeline::Run(Direction direction, const StrongChunk
         return {};
     };
 
-    std::vector<iovec> parts(
-        static_cast<std::size_t>(std::min(perBatch, std::max<std::uint64_t>(total, 1))));
     while (retired < batches) {
         while (next < batches && next - retired < window) {
             Batch& b = slots[static_cast<std::size_t>(next % window)];

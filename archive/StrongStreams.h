@@ -13,6 +13,9 @@ public:
     // Reads up to size bytes, fewer only at the end of the data; -1 on an error (errno
     // says which).
     virtual std::int64_t Read(unsigned char* data, std::size_t size) = 0;
+    // The same into several places in turn (one batch of chunks); a source that can
+    // read them in one go does so.
+    virtual std::int64_t ReadParts(const iovec* parts, int count);
 };
 
 class StrongSink {
@@ -26,6 +29,7 @@ class FdSource final : public StrongSource {
 public:
     explicit FdSource(int fd, std::int64_t offset = 0) : fd_(fd), offset_(offset) {}
     std::int64_t Read(unsigned char* data, std::size_t size) override;
+    std::int64_t ReadParts(const iovec* parts, int count) override;
 
 private:
     int fd_;
