@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace {
@@ -141,9 +142,16 @@ ChunkPipeline::Outcome ChunkPipeline::Run(Direction direction, const StrongChunk
                 return stop(filled);
             }
             ++next;
+            bool submitted = false;
             if (parallel) {
-                pool_->Submit([&work, &b] { work(b); });
-            } else {
+                try {
+                    pool_->Submit([&work, &b] { work(b); });
+                    submitted = true;
+                } catch (const std::bad_alloc&) {
+                    // No room to queue it: this thread does the batch itself.
+                }
+            }
+            if (!submitted) {
                 work(b);
             }
         }

@@ -61,7 +61,10 @@ protected:
 
 TEST_P(StrongArchiveTest, EntriesOfEverySizeAroundTheChunksComeBackByteForByte) {
     StrongArchive archive;
-    const std::string path = Create(archive);
+    const std::string path = Path("a.tva");
+    StrongOpenOptions durable; // every commit flushed to the disk: the same archive
+    durable.durable = true;
+    ASSERT_TRUE(archive.Create(path, "pw", Cheap(Cipher()), durable).Ok());
     // 0 bytes, one byte, a chunk less one, one, one and a byte, and enough for several
     // batches of 256 chunks so that the workers take part.
     const std::size_t sizes[] = {0, 1, 511, 512, 513, 1024, 5000, 300000};
