@@ -127,6 +127,12 @@ StrongResult StrongArchive::Create(const std::string& path, std::string_view pas
     bytes.resize(strong::HeaderSize, 0);
     first.sequence = 1;
 
+    // An archive that another writer holds is not pulled away from under it.
+    if (ArchiveFile existing;
+        open.lock && existing.Open(path, ArchiveFile::Mode::ReadOnly) && !existing.TryLock()) {
+        s.Reset();
+        return StrongFailure(StrongStatus::Locked, "Another program is changing the archive.");
+    }
     const std::string temp = platform::TempNames::Unique(FolderOf(path), ".~tvs", ".part", true);
     ArchiveFile file;
     if (temp.empty() || !file.Open(temp, ArchiveFile::Mode::ReadWrite)) {

@@ -400,8 +400,12 @@ TEST_P(StrongArchiveTest, OneWriterAtATimeWhileReadersStillOpen) {
     EXPECT_EQ(second.SetComment("x").status, StrongStatus::ReadOnly);
     EXPECT_EQ(second.ChangePassword("x").status, StrongStatus::ReadOnly);
     EXPECT_EQ(second.Remove({1}).status, StrongStatus::ReadOnly);
+    // Nor is it replaced by a new archive under its name.
+    EXPECT_EQ(StrongArchive().Create(path, "pw", Cheap(Cipher())).status, StrongStatus::Locked);
+    EXPECT_EQ(writer.Entries().size(), 1u);
     writer.Close();
-    EXPECT_TRUE(StrongArchive().Open(path, "pw").Ok());
+    ASSERT_TRUE(second.Open(path, "pw").Ok());
+    EXPECT_EQ(second.Entries().size(), 1u);
 }
 
 TEST_P(StrongArchiveTest, CostsAboveTheLimitsAndNewerVersionsAreRefused) {
