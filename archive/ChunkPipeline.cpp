@@ -82,6 +82,18 @@ ChunkPipeline::Outcome ChunkPipeline::Run(Direction direction, const StrongChunk
         finished.notify_all();
     };
     auto waitFor = [&](Batch& b) {
+        for (;;) {
+            {
+                std::lock_guard lock(mutex);
+                if (b.done) {
+                    return;
+                }
+            }
+            // Batches still queued are done here rather than waited for.
+            if (!parallel || !pool_->RunPending()) {
+                break;
+            }
+        }
         std::unique_lock lock(mutex);
         finished.wait(lock, [&] { return b.done; });
     };

@@ -38,7 +38,7 @@ public:
     using WrappedKey = std::array<unsigned char, strong::KeySize + strong::TagSize>;
     using Checksum = std::array<unsigned char, strong::ChecksumSize>;
 
-    // About 0.3 s on a current desktop processor, 128 MiB of memory.
+    // About 0.2 s on a current desktop processor, 128 MiB of memory.
     static StrongKdfParams DefaultKdf();
     // What libsodium accepts at least (for tests and the fuzzers, never for users).
     static StrongKdfParams CheapestKdf();

@@ -33,6 +33,20 @@ void WorkerPool::Submit(std::function<void()> job) {
     wake_.notify_one();
 }
 
+bool WorkerPool::RunPending() {
+    std::function<void()> job;
+    {
+        std::lock_guard lock(mutex_);
+        if (jobs_.empty()) {
+            return false;
+        }
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+    }
+    job();
+    return true;
+}
+
 void WorkerPool::Run() {
     for (;;) {
         std::function<void()> job;

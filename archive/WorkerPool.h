@@ -20,6 +20,10 @@ public:
 
     unsigned Threads() const { return static_cast<unsigned>(threads_.size()); }
     void Submit(std::function<void()> job);
+    // Runs the oldest job not yet taken on the calling thread; false when there is none.
+    // A thread that waits for the jobs' results helps instead of idling, so the work goes
+    // on even while the workers are not given a processor.
+    bool RunPending();
 
 private:
     void Run();
