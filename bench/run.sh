@@ -12,9 +12,14 @@
 #                             bench/install_bench.cpp against build-bench
 #   KEEPVAULT_BENCH=path      use this window driver instead of building
 #                             bench/keepvault_bench.cpp against build-bench (with the GUI)
+#   STRONG_BENCH=path         use this strong-archive driver instead of building
+#                             bench/strong_bench.cpp against build-bench
+#   BENCH_7Z_DEFAULT=0        leave out 7-Zip at its default compression in the strong
+#                             section (one run of LZMA2 over the incompressible 1 GiB, which
+#                             takes minutes: about 220 s here)
 #   BENCH_SCALE=0.01          shrink every size and count by this factor for a quick try
-#   BENCH_ONLY="big crypt"    run only these sections (big small delete list scale crypt
-#                             install gui)
+#   BENCH_ONLY="big crypt"    run only these sections
+#                             (big small delete list scale crypt install gui strong)
 #
 # Each case runs 5 times, round-robin with the cases it is compared with, and the
 # medians are compared.
@@ -119,10 +124,12 @@ run_cases() {
 }
 
 RESULTS=()
-# ratio LABEL TVA_CASE OTHER_CASE TARGET (TARGET empty: information only)
+# ratio LABEL TVA_CASE OTHER_CASE TARGET [SECONDS] (TARGET empty: information only;
+# SECONDS, when given, are taken off the TVA case first, such as a one-time key derivation)
 ratio() {
     local r
-    r=$(awk -v a="${MEDIAN[$2]}" -v b="${MEDIAN[$3]}" 'BEGIN { if (b <= 0) b = 0.000001; printf "%.2f", a / b }')
+    r=$(awk -v a="${MEDIAN[$2]}" -v b="${MEDIAN[$3]}" -v off="${5:-0}" \
+        'BEGIN { a -= off; if (a < 0) a = 0; if (b <= 0) b = 0.000001; printf "%.2f", a / b }')
     local verdict="(for information)"
     if [[ -n "$4" ]]; then
         if awk -v r="$r" -v t="$4" 'BEGIN { exit !(r <= t) }'; then
@@ -151,9 +158,9 @@ make_files() {
     done
 }
 
-# BENCH_ONLY="big small delete list scale crypt install gui" (any of them) runs only those
-# sections.
-ONLY=${BENCH_ONLY:-big small delete list scale crypt install gui}
+# BENCH_ONLY="big small delete list scale crypt install gui strong" (any of them) runs only
+# those sections.
+ONLY=${BENCH_ONLY:-big small delete list scale crypt install gui strong}
 wanted() { [[ " $ONLY " == *" $1 "* ]]; }
 
 echo "tva: $TVA"
@@ -480,6 +487,100 @@ if wanted gui; then
     run_cases 5
     ratio "$LIST_COUNT entries: window list+6 sorts/tva list" "gui list+sort window" \
         "gui list tva" ""
+fi
+
+# --- strong archives ----------------------------------------------------------------
+if wanted strong; then
+    if [[ -z "${STRONG_BENCH:-}" ]]; then
+        echo "Building the strong-archive driver against $ROOT/build-bench ..." >&2
+        cmake -S "$ROOT" -B "$ROOT/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DKV_BUILD_TESTS=OFF -DKV_BUILD_GUI=OFF >/dev/null
+        cmake --build "$ROOT/build-bench" --target kv_archive >/dev/null
+        STRONG_BENCH="$ROOT/build-bench/strong_bench"
+        # shellcheck disable=SC2046
+        c++ -std=c++20 -O2 -DNDEBUG -I"$ROOT/archive" -I"$ROOT/common" -I"$ROOT/platform" \
+            "$ROOT/bench/strong_bench.cpp" -o "$STRONG_BENCH" \
+            "$ROOT/build-bench/archive/libkv_archive.a" \
+            "$ROOT/build-bench/common/libkv_common.a" \
+            "$ROOT/build-bench/platform/libkv_platform.a" \
+            $(pkg-config --libs sqlite3 libsodium fontconfig) -pthread -ldl
+    fi
+    [[ -x "$STRONG_BENCH" ]] || { echo "no strong-archive driver at $STRONG_BENCH" >&2; exit 2; }
+    sb() { "$STRONG_BENCH" --password-file "$PW" "$@"; }
+    PWTEXT=$(head -n 1 "$PW")
+
+    # Every command below opens its archive once, so it pays for one key derivation.
+    echo "Strong archives: one key derivation (Argon2id at the default costs):"
+    measure_self "strong key derivation" nothing "$STRONG_BENCH" kdf
+    run_cases 5
+    KDF=${MEDIAN[strong key derivation]}
+
+    # 7-Zip as people use it for this: AES-256 with the names encrypted (-mhe=on), at its
+    # default compression (LZMA2, -mx5), run once, since it takes minutes over data that
+    # does not compress; and stored (-mx0), where 7-Zip only encrypts as well.
+    echo "Strong archives: one file of $BIG_BYTES bytes, against 7-Zip AES-256 -mhe=on" \
+        "(stored -mx0 5 times; default compression once):"
+    mkdir -p "$WORK/sbig"
+    head -c "$BIG_BYTES" /dev/urandom >"$WORK/sbig/big.bin"
+    prep_sadd() { rm -f "$WORK/s.tva"; sb create "$WORK/s.tva"; }
+    measure "strong add" prep_sadd sb add "$WORK/s.tva" "$WORK/sbig/big.bin"
+    prep_scp() { rm -f "$WORK/sbig.copy"; }
+    measure "strong cp" prep_scp cp "$WORK/sbig/big.bin" "$WORK/sbig.copy"
+    measure "strong extract" prep_out sb extract "$WORK/s.tva" "$WORK/out"
+    if ((HAVE_7Z)); then
+        prep_s7z() { rm -f "$WORK/s.7z"; }
+        measure "7z aes -mhe -mx0 add" prep_s7z \
+            7z a -mx0 -mhe=on -p"$PWTEXT" "$WORK/s.7z" "$WORK/sbig/big.bin"
+        measure "7z aes -mhe -mx0 extract" prep_out \
+            7z x -p"$PWTEXT" -y -o"$WORK/out" "$WORK/s.7z"
+    fi
+    run_cases 5
+    prep_out
+    sb extract "$WORK/s.tva" "$WORK/out"
+    cmp -s "$WORK/sbig/big.bin" "$WORK/out/big.bin" ||
+        { echo "bench: the strong archive gave back another file" >&2; exit 1; }
+    ratio "strong 1 big add - kdf: /cp" "strong add" "strong cp" 1.5 "$KDF"
+    ratio "strong 1 big extract - kdf: /cp" "strong extract" "strong cp" 1.5 "$KDF"
+    ratio "strong 1 big add: /cp" "strong add" "strong cp" ""
+    ratio "strong 1 big extract: /cp" "strong extract" "strong cp" ""
+    if ((HAVE_7Z)); then
+        if [[ "${BENCH_7Z_DEFAULT:-1}" != 0 ]]; then
+            prep_s7z5() { rm -f "$WORK/s5.7z"; }
+            measure "7z aes -mhe default add" prep_s7z5 \
+                7z a -mhe=on -p"$PWTEXT" "$WORK/s5.7z" "$WORK/sbig/big.bin"
+            measure "7z aes -mhe default extract" prep_out \
+                7z x -p"$PWTEXT" -y -o"$WORK/out" "$WORK/s5.7z"
+            run_cases 1
+            # At least 3x faster is at most 0.33 of 7-Zip's time: whole commands, each with
+            # its own key derivation.
+            ratio "strong 1 big add: /7z default" "strong add" "7z aes -mhe default add" 0.33
+            ratio "strong 1 big extract: /7z default" "strong extract" \
+                "7z aes -mhe default extract" 0.33
+        fi
+        ratio "strong 1 big add: /7z -mx0" "strong add" "7z aes -mhe -mx0 add" ""
+        ratio "strong 1 big extract: /7z -mx0" "strong extract" "7z aes -mhe -mx0 extract" ""
+        ratio "strong 1 big add - kdf: /7z -mx0" "strong add" "7z aes -mhe -mx0 add" "" "$KDF"
+        ratio "strong 1 big extract - kdf: /7z -mx0" "strong extract" \
+            "7z aes -mhe -mx0 extract" "" "$KDF"
+    fi
+    rm -rf "$WORK/sbig" "$WORK/sbig.copy" "$WORK/s.tva" "$WORK/s.7z" "$WORK/s5.7z" "$WORK/out"
+
+    echo "Strong archives: opening and listing $LIST_COUNT entries:"
+    make_files "$WORK/smany" "$LIST_COUNT" 64
+    rm -f "$WORK/smany.tva"
+    sb create "$WORK/smany.tva"
+    sb add "$WORK/smany.tva" "$WORK/smany"
+    tar -cf "$WORK/smany.tar" -C "$WORK" smany
+    rm -rf "$WORK/smany"
+    [[ $(sb list "$WORK/smany.tva" | wc -l) -eq "$LIST_COUNT" ]] ||
+        { echo "bench: the strong archive lists another count" >&2; exit 1; }
+    measure "strong list" nothing sb list "$WORK/smany.tva"
+    measure "strong list tar t" nothing tar -tf "$WORK/smany.tar"
+    run_cases 5
+    rm -f "$WORK/smany.tva" "$WORK/smany.tar"
+    ratio "strong $LIST_COUNT list - kdf: /tar t" "strong list" "strong list tar t" 3 "$KDF"
+    ratio "strong $LIST_COUNT list: /tar t" "strong list" "strong list tar t" ""
+    RESULTS+=("$(printf '%-34s %8ss  %s' "strong key derivation" "$KDF" "(Argon2id, once per opening)")")
 fi
 
 echo

@@ -9,7 +9,7 @@ bash "$here/scripts/install-deps.sh"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DKV_FUZZ=ON -DKV_BUILD_TESTS=OFF -DKV_BUILD_GUI=OFF >/dev/null
-targets=(fuzz_open fuzz_extract fuzz_version fuzz_cabinet fuzz_script fuzz_exu)
+targets=(fuzz_open fuzz_extract fuzz_strong fuzz_version fuzz_cabinet fuzz_script fuzz_exu)
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kv-fuzz-XXXXXX")
 trap 'rm -rf "$work"' EXIT

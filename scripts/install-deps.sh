@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev libgl-dev
   libsqlite3-dev sqlite3
   libmspack-dev gcab cabextract
+  libsodium-dev
   libfontconfig-dev fontconfig fonts-dejavu-core
   shared-mime-info desktop-file-utils xdg-utils xdg-user-dirs
   p7zip-full locales
