@@ -2,7 +2,7 @@
 // the installer does at start-up and when it closes its log.
 //
 //   crypt_bench encrypt|decrypt SOURCE TARGET      exit status 0 when a file was written
-#include "wbxCryptHandler.h"
+#include "installer/cipher/wbxCryptHandler.h"
 
 #include <cstdio>
 #include <string>

@@ -7,14 +7,14 @@
 //
 // With INSTALL_BENCH_PHASES set, the time spent under each status title of the run (and
 // in the cleanup after it) is printed on standard error.
-#include "ActionContext.h"
-#include "InstallLog.h"
-#include "InstallRun.h"
-#include "InstallerUi.h"
-#include "RunState.h"
-#include "ScriptLoader.h"
-#include "TextMacros.h"
-#include "WizardFields.h"
+#include "installer/InstallerUi.h"
+#include "installer/log/ActionContext.h"
+#include "installer/log/InstallLog.h"
+#include "installer/run/InstallRun.h"
+#include "installer/script/RunState.h"
+#include "installer/script/ScriptLoader.h"
+#include "installer/script/TextMacros.h"
+#include "installer/script/WizardFields.h"
 
 #include <unistd.h>
 

@@ -3,7 +3,7 @@
 // length n, then n bytes of the first cabinet; what follows is written as "b.cab"
 // beside it, so that a first cabinet naming "b.cab" as its successor reads a set.
 #include "FuzzInput.h"
-#include "wbxCabinet.h"
+#include "installer/cabinet/wbxCabinet.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,10 +3,10 @@
 // The walk itself is not run: it deletes whatever paths the file names, and those
 // cannot be kept inside the scratch folder.
 #include "FuzzInput.h"
-#include "InstallLog.h"
-#include "InstallLogLine.h"
-#include "RunState.h"
-#include "wbxCryptHandler.h"
+#include "installer/cipher/wbxCryptHandler.h"
+#include "installer/log/InstallLog.h"
+#include "installer/run/InstallLogLine.h"
+#include "installer/script/RunState.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
-#include "CabinetSystem.h"
-#include "FdRead.h"
+#include "installer/cabinet/CabinetSystem.h"
+#include "platform/FdRead.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

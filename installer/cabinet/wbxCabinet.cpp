@@ -1,10 +1,10 @@
-#include "wbxCabinet.h"
+#include "installer/cabinet/wbxCabinet.h"
 
-#include "AnsiCodec.h"
-#include "CabinetSystem.h"
-#include "FolderBeneath.h"
-#include "HostPath.h"
-#include "UniqueFd.h"
+#include "common/AnsiCodec.h"
+#include "installer/cabinet/CabinetSystem.h"
+#include "platform/FolderBeneath.h"
+#include "platform/HostPath.h"
+#include "platform/UniqueFd.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -4,8 +4,8 @@
 // is asked for a cabinet of the set that is not where it should be, and hears of every
 // file written. The notifications of the Windows cabinet iterator are kept, with their
 // codes, so that a handler answers as it always did (Result, ReturnFullTraget).
-#include "CabinetListener.h"
-#include "InstallerUi.h"
+#include "installer/InstallerUi.h"
+#include "installer/cabinet/CabinetListener.h"
 
 #include <cstdint>
 #include <optional>

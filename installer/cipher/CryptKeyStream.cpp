@@ -1,4 +1,4 @@
-#include "CryptKeyStream.h"
+#include "installer/cipher/CryptKeyStream.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "CryptReader.h"
+#include "installer/cipher/CryptReader.h"
 
 #include <unistd.h>
 

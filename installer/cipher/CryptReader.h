@@ -3,7 +3,7 @@
 // so reading and ciphering overlap with the caller's writing. Memory is a fixed few
 // chunks, whatever the file's size. Without a thread it works the same, one chunk at a
 // time on the caller's thread.
-#include "CryptKeyStream.h"
+#include "installer/cipher/CryptKeyStream.h"
 
 #include <array>
 #include <condition_variable>

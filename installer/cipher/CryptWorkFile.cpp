@@ -1,4 +1,4 @@
-#include "CryptWorkFile.h"
+#include "installer/cipher/CryptWorkFile.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // The file a cipher run writes: made next to the target, so that finishing is one atomic
 // rename over the target on the same file system. Until Commit succeeds nothing else is
 // changed, and the half-written file is removed when the object goes away.
-#include "UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <cstddef>
 #include <string>

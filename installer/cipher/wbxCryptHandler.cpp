@@ -1,13 +1,13 @@
-#include "wbxCryptHandler.h"
+#include "installer/cipher/wbxCryptHandler.h"
 
-#include "AnsiCodec.h"
-#include "CryptKeyStream.h"
-#include "CryptReader.h"
-#include "CryptWorkFile.h"
-#include "FdRead.h"
-#include "TempNames.h"
-#include "UniqueFd.h"
-#include "wbxIOHandler.h"
+#include "common/AnsiCodec.h"
+#include "common/wbxIOHandler.h"
+#include "installer/cipher/CryptKeyStream.h"
+#include "installer/cipher/CryptReader.h"
+#include "installer/cipher/CryptWorkFile.h"
+#include "platform/FdRead.h"
+#include "platform/TempNames.h"
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -7,7 +7,7 @@
 // every block. The file operations never change anything but the target, and that only
 // by one rename at the very end: a wrong key, a damaged file or an I/O error leaves every
 // file as it was and returns "".
-#include "CryptListener.h"
+#include "installer/cipher/CryptListener.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
 #pragma once
 // What every installer action works with: the run state, the install log and report, the
 // user interface, the wizard's control values and the marks of the current run.
-#include "InstallLog.h"
-#include "InstallerUi.h"
-#include "RunState.h"
-#include "WizardFields.h"
+#include "installer/InstallerUi.h"
+#include "installer/log/InstallLog.h"
+#include "installer/script/RunState.h"
+#include "installer/script/WizardFields.h"
 
 namespace installer {
 

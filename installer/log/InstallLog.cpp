@@ -1,8 +1,8 @@
-#include "InstallLog.h"
+#include "installer/log/InstallLog.h"
 
-#include "TextMacros.h"
+#include "installer/script/TextMacros.h"
 
-#include "TempNames.h"
+#include "platform/TempNames.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -2,8 +2,8 @@
 // The install log: the uninstall file written line by line as the installation changes
 // the machine, the report shown on the summary page, and reading the file back for the
 // undo walk. Texts handed to WriteLog and add_report are macro-expanded here.
-#include "InstallLogKind.h"
-#include "RunState.h"
+#include "installer/log/InstallLogKind.h"
+#include "installer/script/RunState.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "InstallLogKind.h"
+#include "installer/log/InstallLogKind.h"
 
 #include <array>
 

@@ -1,10 +1,10 @@
-#include "FolderPage.h"
+#include "installer/pages/FolderPage.h"
 
-#include "PlainText.h"
-#include "ScriptPaths.h"
-#include "SetupScript.h"
-#include "TextMacros.h"
-#include "wbxIOHandler.h"
+#include "common/wbxIOHandler.h"
+#include "installer/script/ScriptPaths.h"
+#include "installer/script/SetupScript.h"
+#include "installer/script/TextMacros.h"
+#include "platform/PlainText.h"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 // The wizard's rules that need no window: page titles and texts, the step search, the
 // caption, the Information, Directory and Ready pages' presets and checks, and making
 // the installation folder (recorded so that a failed run can remove it again).
-#include "ActionContext.h"
+#include "installer/log/ActionContext.h"
 
 #include <array>
 #include <string>

@@ -1,10 +1,10 @@
-#include "SelectionPages.h"
+#include "installer/pages/SelectionPages.h"
 
-#include "PlainText.h"
-#include "ScriptLoader.h"
-#include "ScriptPaths.h"
-#include "SetupScript.h"
-#include "TextMacros.h"
+#include "installer/script/ScriptLoader.h"
+#include "installer/script/ScriptPaths.h"
+#include "installer/script/SetupScript.h"
+#include "installer/script/TextMacros.h"
+#include "platform/PlainText.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // component list and the group list hold, and the rules that turn the choice into the
 // files to install (SelectedFiles) and the shortcuts (IconList). The wizard mirrors this
 // state in its widgets; the unattended mode uses it as it is.
-#include "ActionContext.h"
+#include "installer/log/ActionContext.h"
 
 #include <string>
 #include <vector>

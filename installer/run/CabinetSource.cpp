@@ -1,14 +1,14 @@
-#include "CabinetSource.h"
+#include "installer/run/CabinetSource.h"
 
-#include "CabinetListener.h"
-#include "FileAttributes.h"
-#include "FileInstaller.h"
-#include "FolderBeneath.h"
-#include "HostPath.h"
-#include "ScriptPaths.h"
-#include "SetupScript.h"
-#include "TextMacros.h"
-#include "wbxCabinet.h"
+#include "installer/cabinet/CabinetListener.h"
+#include "installer/cabinet/wbxCabinet.h"
+#include "installer/run/FileInstaller.h"
+#include "installer/script/ScriptPaths.h"
+#include "installer/script/SetupScript.h"
+#include "installer/script/TextMacros.h"
+#include "platform/FileAttributes.h"
+#include "platform/FolderBeneath.h"
+#include "platform/HostPath.h"
 
 #include <sys/stat.h>
 

@@ -2,7 +2,7 @@
 // Where the files of an installation come from: a cabinet beside the setup script,
 // copied to the temporary folder and extracted there, or loose files. Holds the wizard's
 // handlers of the cabinet's events (CabServ) and the temporary files of the run.
-#include "ActionContext.h"
+#include "installer/log/ActionContext.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 // FileInstaller::CopyFileBlocks: the data goes into a temporary file beside the target,
 // which replaces the target by one rename only when everything was copied, so a copy
 // that fails midway never leaves an existing file cut short.
-#include "FileInstaller.h"
-#include "HostPath.h"
+#include "installer/run/FileInstaller.h"
+#include "platform/HostPath.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

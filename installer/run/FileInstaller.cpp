@@ -1,13 +1,13 @@
-#include "FileInstaller.h"
+#include "installer/run/FileInstaller.h"
 
-#include "CabinetSource.h"
-#include "FontTable.h"
-#include "HostPath.h"
-#include "ScriptPaths.h"
-#include "ServerRegistration.h"
-#include "SharedFiles.h"
-#include "TextMacros.h"
-#include "VersionResource.h"
+#include "installer/run/CabinetSource.h"
+#include "installer/run/SharedFiles.h"
+#include "installer/script/ScriptPaths.h"
+#include "installer/script/TextMacros.h"
+#include "platform/FontTable.h"
+#include "platform/HostPath.h"
+#include "platform/ServerRegistration.h"
+#include "platform/VersionResource.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

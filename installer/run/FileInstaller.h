@@ -2,8 +2,8 @@
 // Installs the files of the current selection: final source and target of each record,
 // missing folders, the replace question, the block copy, then sharing, self-registration
 // and fonts as the file's properties ask. Every completed step is logged.
-#include "ActionContext.h"
-#include "ServerRegistration.h"
+#include "installer/log/ActionContext.h"
+#include "platform/ServerRegistration.h"
 
 #include <cstdint>
 #include <string>

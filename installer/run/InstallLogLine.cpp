@@ -1,4 +1,4 @@
-#include "InstallLogLine.h"
+#include "installer/run/InstallLogLine.h"
 
 #include <array>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 // One line of an uninstall file as the undo walk sees it: its kind and its operand.
-#include "InstallLogKind.h"
+#include "installer/log/InstallLogKind.h"
 
 #include <optional>
 #include <string>

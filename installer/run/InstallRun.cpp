@@ -1,15 +1,15 @@
-#include "InstallRun.h"
+#include "installer/run/InstallRun.h"
 
-#include "FileAttributes.h"
-#include "FontTable.h"
-#include "InstallLogLine.h"
-#include "RegistryEntries.h"
-#include "RegistryStore.h"
-#include "ScriptPaths.h"
-#include "ServerRegistration.h"
-#include "SharedFiles.h"
-#include "ShellNotify.h"
-#include "TextMacros.h"
+#include "installer/run/InstallLogLine.h"
+#include "installer/run/RegistryEntries.h"
+#include "installer/run/SharedFiles.h"
+#include "installer/script/ScriptPaths.h"
+#include "installer/script/TextMacros.h"
+#include "platform/FileAttributes.h"
+#include "platform/FontTable.h"
+#include "platform/RegistryStore.h"
+#include "platform/ServerRegistration.h"
+#include "platform/ShellNotify.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

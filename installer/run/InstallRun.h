@@ -2,10 +2,10 @@
 // The run itself: an installation (log, files, shortcuts and registry, rollback when it
 // fails), an uninstall (the log undone from its last line to its first) or a repair (the
 // same walk, re-creating shortcuts only), each ending with a summary.
-#include "ActionContext.h"
-#include "CabinetSource.h"
-#include "FileInstaller.h"
-#include "SetupFinisher.h"
+#include "installer/log/ActionContext.h"
+#include "installer/run/CabinetSource.h"
+#include "installer/run/FileInstaller.h"
+#include "installer/run/SetupFinisher.h"
 
 #include <string>
 #include <unordered_set>

@@ -1,7 +1,7 @@
-#include "RegistryEntries.h"
+#include "installer/run/RegistryEntries.h"
 
-#include "RegistryStore.h"
-#include "ShellNotify.h"
+#include "platform/RegistryStore.h"
+#include "platform/ShellNotify.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,13 +1,13 @@
-#include "SetupFinisher.h"
+#include "installer/run/SetupFinisher.h"
 
-#include "FileInstaller.h"
-#include "RegistryEntries.h"
-#include "RegistryStore.h"
-#include "ScriptPaths.h"
-#include "SetupScript.h"
-#include "ShellOpen.h"
-#include "ShortcutFile.h"
-#include "TextMacros.h"
+#include "installer/run/FileInstaller.h"
+#include "installer/run/RegistryEntries.h"
+#include "installer/script/ScriptPaths.h"
+#include "installer/script/SetupScript.h"
+#include "installer/script/TextMacros.h"
+#include "platform/RegistryStore.h"
+#include "platform/ShellOpen.h"
+#include "platform/ShortcutFile.h"
 
 #include <string>
 #include <vector>

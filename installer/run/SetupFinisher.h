@@ -2,7 +2,7 @@
 // Completes an installation once the files are in place: shortcuts of the icon group (and
 // on the desktop), run or read-me after installation, the uninstall registration, file
 // types and the script's registry keys and values, each logged for uninstall.
-#include "ActionContext.h"
+#include "installer/log/ActionContext.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "SharedFiles.h"
+#include "installer/run/SharedFiles.h"
 
-#include "RegistryStore.h"
+#include "platform/RegistryStore.h"
 
 #include <cstdint>
 #include <optional>

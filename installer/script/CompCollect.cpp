@@ -1,4 +1,4 @@
-#include "CompCollect.h"
+#include "installer/script/CompCollect.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The components, 1-based.
-#include "CompClass.h"
-#include "KeyedCollection.h"
+#include "installer/script/CompClass.h"
+#include "installer/script/KeyedCollection.h"
 
 #include <string>
 

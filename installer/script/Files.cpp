@@ -1,4 +1,4 @@
-#include "Files.h"
+#include "installer/script/Files.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Files to install, 1-based: every file of the script, or the current selection.
-#include "FileClass.h"
-#include "KeyedCollection.h"
+#include "installer/script/FileClass.h"
+#include "installer/script/KeyedCollection.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "IconCollect.h"
+#include "installer/script/IconCollect.h"
 
 #include <memory>
 

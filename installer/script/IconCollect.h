@@ -1,7 +1,7 @@
 #pragma once
 // The shortcuts, 1-based, with the default icon-group name.
-#include "IconClass.h"
-#include "KeyedCollection.h"
+#include "installer/script/IconClass.h"
+#include "installer/script/KeyedCollection.h"
 
 #include <string>
 

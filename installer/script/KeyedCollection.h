@@ -3,7 +3,7 @@
 // installer collection shares. Keys compare without regard to ASCII case; a key may be
 // used once. Records keep their address until removed, so pointers handed out by Add
 // and Item stay valid while the record is in the list.
-#include "PlainText.h"
+#include "platform/PlainText.h"
 #include <cstddef>
 #include <memory>
 #include <string>

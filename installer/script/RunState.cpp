@@ -1,4 +1,4 @@
-#include "RunState.h"
+#include "installer/script/RunState.h"
 
 namespace installer {
 

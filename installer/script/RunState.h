@@ -1,13 +1,13 @@
 #pragma once
 // Everything the installer keeps for the whole process, owned by its main module and
 // handed to the parts that need it. The windows are not part of it.
-#include "CompCollect.h"
-#include "Files.h"
-#include "IconCollect.h"
-#include "SetupScript.h"
-#include "TypeCollect.h"
-#include "wbxCryptHandler.h"
-#include "wbxIOHandler.h"
+#include "common/wbxIOHandler.h"
+#include "installer/cipher/wbxCryptHandler.h"
+#include "installer/script/CompCollect.h"
+#include "installer/script/Files.h"
+#include "installer/script/IconCollect.h"
+#include "installer/script/SetupScript.h"
+#include "installer/script/TypeCollect.h"
 
 #include <cstdint>
 #include <fstream>

@@ -1,6 +1,6 @@
-#include "ScriptDefaults.h"
+#include "installer/script/ScriptDefaults.h"
 
-#include "PlainText.h"
+#include "platform/PlainText.h"
 
 namespace installer {
 

@@ -1,8 +1,8 @@
-#include "ScriptLoader.h"
+#include "installer/script/ScriptLoader.h"
 
-#include "PlainText.h"
+#include "platform/PlainText.h"
 
-#include "SetupScript.h"
+#include "installer/script/SetupScript.h"
 
 namespace installer {
 

@@ -2,7 +2,7 @@
 // Loads what the script declares into the run state as data: the application's name,
 // setup types, components, files, and the raw shortcut entries. The wizard fills its
 // boxes from what LoadSelection returns; expansion of macros happens later.
-#include "RunState.h"
+#include "installer/script/RunState.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "ScriptPaths.h"
+#include "installer/script/ScriptPaths.h"
 
-#include "TextMacros.h"
+#include "installer/script/TextMacros.h"
 
 #include <cstddef>
 

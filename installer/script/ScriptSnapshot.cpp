@@ -1,6 +1,6 @@
-#include "ScriptSnapshot.h"
+#include "installer/script/ScriptSnapshot.h"
 
-#include "PlainText.h"
+#include "platform/PlainText.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,9 +1,9 @@
-#include "SetupScript.h"
+#include "installer/script/SetupScript.h"
 
-#include "PlainText.h"
+#include "platform/PlainText.h"
 
-#include "ScriptDefaults.h"
-#include "wbxIOHandler.h"
+#include "common/wbxIOHandler.h"
+#include "installer/script/ScriptDefaults.h"
 
 #include <limits>
 

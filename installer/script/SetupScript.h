@@ -1,7 +1,7 @@
 #pragma once
 // Reading a setup script or uninstall file: values, list entries, words and the step
 // list. Nothing here fails: a missing or damaged file gives the defaults.
-#include "ScriptSnapshot.h"
+#include "installer/script/ScriptSnapshot.h"
 
 #include <cstdint>
 #include <memory>

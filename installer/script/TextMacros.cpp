@@ -1,6 +1,6 @@
-#include "TextMacros.h"
+#include "installer/script/TextMacros.h"
 
-#include "RunState.h"
+#include "installer/script/RunState.h"
 
 #include <climits>
 #include <cstddef>

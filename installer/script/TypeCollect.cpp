@@ -1,4 +1,4 @@
-#include "TypeCollect.h"
+#include "installer/script/TypeCollect.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The setup types, 1-based.
-#include "KeyedCollection.h"
-#include "TypeClass.h"
+#include "installer/script/KeyedCollection.h"
+#include "installer/script/TypeClass.h"
 
 #include <string>
 

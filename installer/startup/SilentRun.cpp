@@ -1,12 +1,12 @@
-#include "SilentRun.h"
+#include "installer/startup/SilentRun.h"
 
-#include "ActionContext.h"
-#include "FolderPage.h"
-#include "InstallRun.h"
-#include "SelectionPages.h"
-#include "SetupScript.h"
-#include "SilentUi.h"
-#include "StartupCommand.h"
+#include "installer/log/ActionContext.h"
+#include "installer/pages/FolderPage.h"
+#include "installer/pages/SelectionPages.h"
+#include "installer/run/InstallRun.h"
+#include "installer/script/SetupScript.h"
+#include "installer/startup/SilentUi.h"
+#include "installer/startup/StartupCommand.h"
 
 #include <array>
 #include <ostream>

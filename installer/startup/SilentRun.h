@@ -2,7 +2,7 @@
 // The unattended mode ("/silent"): the same start, pages and run as the wizard, with no
 // window. Every page takes its preset values ("/dir:" gives the installation folder),
 // the report goes to the output stream, messages to the error stream.
-#include "StartupSwitches.h"
+#include "installer/startup/StartupSwitches.h"
 
 #include <iosfwd>
 #include <string>

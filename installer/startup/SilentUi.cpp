@@ -1,4 +1,4 @@
-#include "SilentUi.h"
+#include "installer/startup/SilentUi.h"
 
 #include <ostream>
 

@@ -3,8 +3,8 @@
 // button, except that a failed installation is always rolled back, a shared file is
 // never deleted without an answer, and a file that was there before the run is never
 // replaced. What would be a message box goes to the error stream, with the answer taken.
-#include "InstallerUi.h"
-#include "StartupUi.h"
+#include "installer/InstallerUi.h"
+#include "installer/StartupUi.h"
 
 #include <iosfwd>
 #include <string>

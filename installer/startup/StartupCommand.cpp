@@ -1,10 +1,10 @@
-#include "StartupCommand.h"
+#include "installer/startup/StartupCommand.h"
 
-#include "FileInstaller.h"
-#include "HostPath.h"
-#include "ScriptLoader.h"
-#include "TextMacros.h"
-#include "VersionResource.h"
+#include "installer/run/FileInstaller.h"
+#include "installer/script/ScriptLoader.h"
+#include "installer/script/TextMacros.h"
+#include "platform/HostPath.h"
+#include "platform/VersionResource.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,10 +3,10 @@
 // line (LoadScript), the copy of the program in the Windows folder that the uninstall
 // command starts later (InstallSelf), and the clean-up at the end of a run (EndRun).
 // No windows here: questions go through InstallerUi, the file dialog through StartupUi.
-#include "InstallLog.h"
-#include "InstallerUi.h"
-#include "RunState.h"
-#include "StartupUi.h"
+#include "installer/InstallerUi.h"
+#include "installer/StartupUi.h"
+#include "installer/log/InstallLog.h"
+#include "installer/script/RunState.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "StartupSwitches.h"
+#include "installer/startup/StartupSwitches.h"
 
 #include <algorithm>
 

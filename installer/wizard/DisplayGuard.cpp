@@ -1,4 +1,4 @@
-#include "DisplayGuard.h"
+#include "installer/wizard/DisplayGuard.h"
 
 #include <QString>
 #include <QtGlobal>

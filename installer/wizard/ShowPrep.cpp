@@ -1,6 +1,6 @@
-#include "ShowPrep.h"
+#include "installer/wizard/ShowPrep.h"
 
-#include "frmprep.h"
+#include "installer/wizard/frmprep.h"
 
 #include <QEventLoop>
 #include <QLabel>

@@ -1,15 +1,15 @@
-#include "WizardMain.h"
+#include "installer/wizard/WizardMain.h"
 
-#include "InstallRun.h"
-#include "SetupScript.h"
-#include "ShowPrep.h"
-#include "StartupCommand.h"
-#include "TextMacros.h"
-#include "WizardPrompts.h"
-#include "WizardUi.h"
-#include "frmbg.h"
-#include "frmex.h"
-#include "frmexPages.h"
+#include "installer/run/InstallRun.h"
+#include "installer/script/SetupScript.h"
+#include "installer/script/TextMacros.h"
+#include "installer/startup/StartupCommand.h"
+#include "installer/wizard/ShowPrep.h"
+#include "installer/wizard/WizardPrompts.h"
+#include "installer/wizard/WizardUi.h"
+#include "installer/wizard/frmbg.h"
+#include "installer/wizard/frmex.h"
+#include "installer/wizard/frmexPages.h"
 
 #include <QLineEdit>
 #include <QScreen>

@@ -1,6 +1,6 @@
-#include "WizardPrompts.h"
+#include "installer/wizard/WizardPrompts.h"
 
-#include "ShellOpen.h"
+#include "platform/ShellOpen.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
-#include "WizardUi.h"
+#include "installer/wizard/WizardUi.h"
 
-#include "ShowPrep.h"
-#include "frmex.h"
+#include "installer/wizard/ShowPrep.h"
+#include "installer/wizard/frmex.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -2,8 +2,8 @@
 // The installer's user interface with windows: message boxes, the Process page's
 // labels and bar on the wizard window, the preparation window, and the open dialog for
 // an uninstall file chosen by hand.
-#include "InstallerUi.h"
-#include "StartupUi.h"
+#include "installer/InstallerUi.h"
+#include "installer/StartupUi.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "frmbg.h"
+#include "installer/wizard/frmbg.h"
 
 #include <QEvent>
 #include <QFont>

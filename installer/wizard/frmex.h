@@ -2,10 +2,10 @@
 // The wizard window: ten pages of which the step list picks those shown, Back and Next,
 // the Process page that runs the installation, uninstall or repair, and the result.
 // Every text goes through the macros, so the wording follows the run.
-#include "ActionContext.h"
-#include "FolderPage.h"
-#include "SelectionPages.h"
-#include "WizardPrompts.h"
+#include "installer/log/ActionContext.h"
+#include "installer/pages/FolderPage.h"
+#include "installer/pages/SelectionPages.h"
+#include "installer/wizard/WizardPrompts.h"
 
 #include <QWidget>
 #include <array>

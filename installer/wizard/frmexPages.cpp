@@ -1,4 +1,4 @@
-#include "frmexPages.h"
+#include "installer/wizard/frmexPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 // The wizard window's page preparations, run by load_page for the page shown.
-#include "frmex.h"
+#include "installer/wizard/frmex.h"
 
-#include "SetupScript.h"
-#include "TextMacros.h"
-#include "frmexPages.h"
+#include "installer/script/SetupScript.h"
+#include "installer/script/TextMacros.h"
+#include "installer/wizard/frmexPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // The wizard window's Process page, the run's feedback, and the closing rules.
-#include "frmex.h"
+#include "installer/wizard/frmex.h"
 
-#include "SetupScript.h"
-#include "frmexPages.h"
+#include "installer/script/SetupScript.h"
+#include "installer/wizard/frmexPages.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "frmprep.h"
+#include "installer/wizard/frmprep.h"
 
-#include "ShowPrep.h"
+#include "installer/wizard/ShowPrep.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

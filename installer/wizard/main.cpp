@@ -1,10 +1,10 @@
 // Hoist1: the installer. With "/silent" it runs without any window (and without a
 // display); otherwise it shows the wizard.
-#include "DisplayGuard.h"
-#include "SilentRun.h"
-#include "StartupCommand.h"
-#include "StartupSwitches.h"
-#include "WizardMain.h"
+#include "installer/startup/SilentRun.h"
+#include "installer/startup/StartupCommand.h"
+#include "installer/startup/StartupSwitches.h"
+#include "installer/wizard/DisplayGuard.h"
+#include "installer/wizard/WizardMain.h"
 
 #include <QApplication>
 #include <algorithm>

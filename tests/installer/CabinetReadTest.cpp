@@ -2,7 +2,7 @@
 // end and begin anywhere in it: every file comes back byte for byte, and a cabinet cut
 // short is still refused.
 #include "Sandbox.h"
-#include "wbxCabinet.h"
+#include "installer/cabinet/wbxCabinet.h"
 
 #include <gtest/gtest.h>
 

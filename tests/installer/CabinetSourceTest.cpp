@@ -1,11 +1,11 @@
 // Where the files of an installation come from: no cabinet, a configured cabinet that is
 // not there, a gcab cabinet copied and extracted, a set of two, a missing part, hostile
 // names and damaged cabinets; what the user sees meanwhile; the temporary files at the end.
-#include "CabinetSource.h"
-#include "ActionContext.h"
-#include "CabinetSetWriter.h"
+#include "installer/run/CabinetSource.h"
 #include "Sandbox.h"
-#include "ScriptedUi.h"
+#include "installer/log/ActionContext.h"
+#include "tests/installer/support/CabinetSetWriter.h"
+#include "tests/installer/support/ScriptedUi.h"
 
 #include <gtest/gtest.h>
 

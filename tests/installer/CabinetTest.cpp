@@ -1,10 +1,10 @@
 // wbxCabinet over real cabinets: one made by gcab (MSZIP), sets written from the cabinet
 // layout, parts missing, damaged and truncated cabinets, and names that try to leave
 // the folder they are extracted to.
-#include "CabinetSetWriter.h"
 #include "Sandbox.h"
-#include "ScriptedUi.h"
-#include "wbxCabinet.h"
+#include "installer/cabinet/wbxCabinet.h"
+#include "tests/installer/support/CabinetSetWriter.h"
+#include "tests/installer/support/ScriptedUi.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // key XORed with the digits of its length, body XORed per 32 769-byte block), never with
 // the code under test.
 #include "Sandbox.h"
-#include "wbxCryptHandler.h"
+#include "installer/cipher/wbxCryptHandler.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

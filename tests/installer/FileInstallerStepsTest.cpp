@@ -1,7 +1,7 @@
 // The pieces of copy_files: the block copy, make_dirs, and the sharing, registration and
 // font steps with their log lines, failures and order.
 #include "FileInstallerFixture.h"
-#include "RegistryStore.h"
+#include "platform/RegistryStore.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // copy_files: records brought into their final form, folders made and logged, the
 // replace question and its answers, progress, failures and cancelling between files.
 #include "FileInstallerFixture.h"
-#include "ScriptPaths.h"
+#include "installer/script/ScriptPaths.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // The install log: writing an uninstall file through the API, reading it back (plain or
 // enciphered), classifying its lines and parsing their operands; damaged files.
-#include "InstallLog.h"
-#include "InstallLogLine.h"
+#include "installer/log/InstallLog.h"
 #include "Sandbox.h"
+#include "installer/run/InstallLogLine.h"
 
 #include <sys/stat.h>
 

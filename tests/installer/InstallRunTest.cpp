@@ -1,11 +1,11 @@
 // End to end: a sample application installed from loose files, a cabinet and a set of two
 // cabinets, then uninstalled; failed installations rolled back or kept; repair; the
 // enciphered uninstall file.
-#include "InstallLogLine.h"
-#include "RegistryStore.h"
-#include "SampleApp.h"
 #include "Sandbox.h"
-#include "ScriptedUi.h"
+#include "installer/run/InstallLogLine.h"
+#include "platform/RegistryStore.h"
+#include "tests/installer/support/SampleApp.h"
+#include "tests/installer/support/ScriptedUi.h"
 
 #include <sys/stat.h>
 

@@ -1,11 +1,11 @@
 // The undo walk on uninstall files written by hand: every line kind undone from the last
 // line to the first, shared files by their counts and the question, cancel between lines,
 // a missing or enciphered file, repair re-creating shortcuts only, KillFile.
-#include "FileInstaller.h"
-#include "RegistryStore.h"
-#include "SampleApp.h"
 #include "Sandbox.h"
-#include "ScriptedUi.h"
+#include "installer/run/FileInstaller.h"
+#include "platform/RegistryStore.h"
+#include "tests/installer/support/SampleApp.h"
+#include "tests/installer/support/ScriptedUi.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "ScriptLoader.h"
+#include "installer/script/ScriptLoader.h"
 
 #include "Sandbox.h"
 

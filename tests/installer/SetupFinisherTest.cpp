@@ -2,12 +2,12 @@
 // targets, the uninstall shortcut and its copy), the desktop shortcut, the run and read-me
 // boxes, the uninstall registration, file types, keys and values with their level words,
 // each with its exact log and report lines.
-#include "SetupFinisher.h"
-#include "CabinetSource.h"
-#include "FileInstaller.h"
-#include "InstallLog.h"
-#include "RegistryStore.h"
-#include "ShortcutFile.h"
+#include "installer/run/SetupFinisher.h"
+#include "installer/log/InstallLog.h"
+#include "installer/run/CabinetSource.h"
+#include "installer/run/FileInstaller.h"
+#include "platform/RegistryStore.h"
+#include "platform/ShortcutFile.h"
 
 #include "Sandbox.h"
 

@@ -1,7 +1,7 @@
-#include "SetupScript.h"
+#include "installer/script/SetupScript.h"
 
 #include "Sandbox.h"
-#include "ScriptDefaults.h"
+#include "installer/script/ScriptDefaults.h"
 
 #include <string>
 

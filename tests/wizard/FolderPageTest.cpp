@@ -1,6 +1,6 @@
 // Page rules without widgets: the step search, captions and page texts, the Information
 // fields, the installation folder's default, check and creation.
-#include "FolderPage.h"
+#include "installer/pages/FolderPage.h"
 #include "Sandbox.h"
 #include "WizardTestUi.h"
 

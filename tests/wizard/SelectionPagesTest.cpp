@@ -1,6 +1,6 @@
 // The Components and Icon Group rules: setup types and Custom, protected components,
 // the files a selection installs, and the shortcuts and groups.
-#include "SelectionPages.h"
+#include "installer/pages/SelectionPages.h"
 #include "Sandbox.h"
 #include "WizardTestUi.h"
 

@@ -1,8 +1,8 @@
 // The unattended mode among what was there before it: the user's files at the targets,
 // an uninstall file that cannot be written (a full disk), a script or uninstall file
 // that is a pipe or a device. Runs the built Hoist1 with "/silent".
-#include "RegistryStore.h"
 #include "Sandbox.h"
+#include "platform/RegistryStore.h"
 
 #include <sys/stat.h>
 

@@ -1,9 +1,9 @@
 // The unattended mode end to end: the built Hoist1 with "/silent" installs the sample
 // applications into the sandbox, "/silent /u:" takes them away again, "/silent /repair
 // /u:" brings back deleted shortcuts, and the exit status tells how it went.
-#include "RegistryStore.h"
 #include "Sandbox.h"
-#include "wbxIOHandler.h"
+#include "common/wbxIOHandler.h"
+#include "platform/RegistryStore.h"
 
 #include <filesystem>
 #include <map>

@@ -1,14 +1,14 @@
 // Start-up of the installer: which script or uninstall file the command line names, the
 // question when none is found, the deciphered copy, the copy of the program in the
 // Windows folder, the end of a run, and the switches of the unattended mode.
-#include "InstallLog.h"
-#include "InstallerUi.h"
-#include "RunState.h"
 #include "Sandbox.h"
-#include "StartupCommand.h"
-#include "StartupSwitches.h"
-#include "StartupUi.h"
-#include "wbxCryptHandler.h"
+#include "installer/InstallerUi.h"
+#include "installer/StartupUi.h"
+#include "installer/cipher/wbxCryptHandler.h"
+#include "installer/log/InstallLog.h"
+#include "installer/script/RunState.h"
+#include "installer/startup/StartupCommand.h"
+#include "installer/startup/StartupSwitches.h"
 
 #include <deque>
 #include <filesystem>

@@ -1,9 +1,9 @@
 // The preparation window's countdown and the background window's colour schemes, on the
 // offscreen platform. The countdown is driven tick by tick, never by waiting.
 #include "Sandbox.h"
-#include "ShowPrep.h"
-#include "frmbg.h"
-#include "frmprep.h"
+#include "installer/wizard/ShowPrep.h"
+#include "installer/wizard/frmbg.h"
+#include "installer/wizard/frmprep.h"
 
 #include <QApplication>
 #include <QImage>

@@ -3,16 +3,16 @@
 // Questions are answered through the prompt interface; the preparation countdown is
 // driven tick by tick from inside its wait.
 #include "Sandbox.h"
-#include "ShowPrep.h"
-#include "StartupSwitches.h"
-#include "WizardMain.h"
-#include "WizardPrompts.h"
-#include "WizardUi.h"
-#include "frmbg.h"
-#include "frmex.h"
-#include "frmexPages.h"
-#include "frmprep.h"
-#include "wbxCryptHandler.h"
+#include "installer/cipher/wbxCryptHandler.h"
+#include "installer/startup/StartupSwitches.h"
+#include "installer/wizard/ShowPrep.h"
+#include "installer/wizard/WizardMain.h"
+#include "installer/wizard/WizardPrompts.h"
+#include "installer/wizard/WizardUi.h"
+#include "installer/wizard/frmbg.h"
+#include "installer/wizard/frmex.h"
+#include "installer/wizard/frmexPages.h"
+#include "installer/wizard/frmprep.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 // The wizard window on the offscreen platform: Next and Back over the pages, the checks
 // on the way, the run started by the Process page, the closing questions, and whole
 // installations, uninstalls and repairs of the sample application.
-#include "InstallRun.h"
 #include "Sandbox.h"
 #include "WizardTestUi.h"
-#include "frmexPages.h"
+#include "installer/run/InstallRun.h"
+#include "installer/wizard/frmexPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 #pragma once
 // Scripted answers for the wizard's questions and dialogs, and a run state with its
 // friends, so window tests and page-rule tests drive everything without a person.
-#include "ActionContext.h"
-#include "InstallLog.h"
-#include "RunState.h"
-#include "ScriptLoader.h"
-#include "WizardPrompts.h"
-#include "frmex.h"
+#include "installer/log/ActionContext.h"
+#include "installer/log/InstallLog.h"
+#include "installer/script/RunState.h"
+#include "installer/script/ScriptLoader.h"
+#include "installer/wizard/WizardPrompts.h"
+#include "installer/wizard/frmex.h"
 
 #include <deque>
 #include <functional>

@@ -4,16 +4,16 @@
 // made by it is given) into a scratch home of its own, page by page as a person would,
 // then starts the uninstall wizard with its repair option. Every question is answered
 // by the scripted interface below; nothing waits on a timer.
-#include "ScratchHome.h"
-#include "ShowPrep.h"
-#include "StartupSwitches.h"
-#include "WizardMain.h"
-#include "WizardPrompts.h"
-#include "WizardUi.h"
-#include "frmbg.h"
-#include "frmex.h"
-#include "frmexPages.h"
-#include "frmprep.h"
+#include "installer/startup/StartupSwitches.h"
+#include "installer/wizard/ShowPrep.h"
+#include "installer/wizard/WizardMain.h"
+#include "installer/wizard/WizardPrompts.h"
+#include "installer/wizard/WizardUi.h"
+#include "installer/wizard/frmbg.h"
+#include "installer/wizard/frmex.h"
+#include "installer/wizard/frmexPages.h"
+#include "installer/wizard/frmprep.h"
+#include "platform/ScratchHome.h"
 
 #include <QApplication>
 #include <QCheckBox>

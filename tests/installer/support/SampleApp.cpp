@@ -1,12 +1,12 @@
-#include "SampleApp.h"
+#include "tests/installer/support/SampleApp.h"
 
 #include "Sandbox.h"
-#include "ScriptLoader.h"
-#include "SelectionPages.h"
-#include "TextMacros.h"
+#include "installer/pages/SelectionPages.h"
+#include "installer/script/ScriptLoader.h"
+#include "installer/script/TextMacros.h"
 
 #if __has_include("CabinetSetWriter.h")
-#include "CabinetSetWriter.h"
+#include "tests/installer/support/CabinetSetWriter.h"
 #define KV_SAMPLE_HAS_CABINET_SET 1
 #endif
 

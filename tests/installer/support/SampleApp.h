@@ -3,9 +3,9 @@
 // its files, a setup script (setup types, components, files with share/font properties,
 // shortcuts with one for the uninstaller, a file type, registry keys and values), in one
 // of several layouts. Also loads it into a run state the way the wizard would.
-#include "InstallRun.h"
-#include "RunState.h"
-#include "ScriptedUi.h"
+#include "installer/run/InstallRun.h"
+#include "installer/script/RunState.h"
+#include "tests/installer/support/ScriptedUi.h"
 
 #include <string>
 #include <vector>

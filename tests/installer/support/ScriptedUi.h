@@ -2,8 +2,8 @@
 // An InstallerUi for tests: questions are answered from a queue, else by a rule for the
 // prompt (a piece of its text), else with the prompt's own default button. Everything the
 // actions show is recorded, and a cancel can be pressed at the n-th ProcessEvents call.
-#include "InstallerUi.h"
-#include "RunState.h"
+#include "installer/InstallerUi.h"
+#include "installer/script/RunState.h"
 
 #include <deque>
 #include <functional>
