@@ -4,11 +4,8 @@
 #include "installer/script/ScriptPaths.h"
 #include "installer/script/SetupScript.h"
 #include "installer/script/TextMacros.h"
+#include "platform/FolderChain.h"
 #include "platform/PlainText.h"
-
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace installer {
 
@@ -273,26 +270,13 @@ bool FolderPage::CreateFolderPath(std::vector<std::string>& collection, const st
     // A relative name would be made below whatever the working folder happens to be.
     if (folder.front() != '/')
         return false;
-    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
-         slash = folder.find('/', slash + 1)) {
-        const std::string prefix = folder.substr(0, slash + 1);
-        if (prefix.size() >= 2 && prefix[prefix.size() - 2] == '/')
-            continue; // doubled separator
-        if (io.DirExist(prefix))
-            continue;
-        if (::mkdir(prefix.c_str(), 0777) != 0) {
-            if (errno == EEXIST && io.DirExist(prefix))
-                continue;
-            break;
-        }
-        collection.push_back(prefix);
-    }
+    platform::MakeFolderChain(
+        folder, [&collection](const std::string& made) { collection.push_back(made + "/"); });
     return io.DirExist(folder);
 }
 
 void FolderPage::RemoveCreatedFolders(const std::vector<std::string>& collection) {
-    for (auto it = collection.rbegin(); it != collection.rend(); ++it)
-        ::rmdir(it->c_str());
+    platform::RemoveEmptyFolders(collection);
 }
 
 } // namespace installer

@@ -2,7 +2,7 @@
 
 #include "installer/cabinet/CabinetListener.h"
 #include "installer/cabinet/wbxCabinet.h"
-#include "installer/run/FileInstaller.h"
+#include "installer/run/FileBlockCopy.h"
 #include "installer/script/ScriptPaths.h"
 #include "installer/script/SetupScript.h"
 #include "installer/script/TextMacros.h"
@@ -194,7 +194,7 @@ std::string CabinetSource::copy_cabinet(const std::string& cabinetPath) {
     const std::string name = context_.Log.unique_name("extracted_", ".tmp", temp);
     if (!name.empty()) {
         const std::string copy = temp + name;
-        if (FileInstaller::CopyFileBlocks(cabinetPath, copy, -1, -1, -1, kCopyBlock)) {
+        if (FileBlockCopy::Copy(cabinetPath, copy, -1, -1, -1, kCopyBlock)) {
             inUse = copy;
             context_.Marks.TempFiles.push_back(copy);
         } else {

@@ -1,12 +1,14 @@
 #include "installer/run/FileInstaller.h"
 
 #include "installer/run/CabinetSource.h"
-#include "installer/run/SharedFiles.h"
+#include "installer/run/CopyAction.h"
+#include "installer/run/FontAction.h"
+#include "installer/run/MakeDirAction.h"
+#include "installer/run/RegisterAction.h"
+#include "installer/run/ShareAction.h"
 #include "installer/script/ScriptPaths.h"
 #include "installer/script/TextMacros.h"
-#include "platform/FontTable.h"
 #include "platform/HostPath.h"
-#include "platform/ServerRegistration.h"
 #include "platform/VersionResource.h"
 
 #include <sys/stat.h>
@@ -22,11 +24,8 @@ namespace installer {
 
 namespace {
 
-using platform::FolderOf;
-using platform::NameOf;
 using platform::WithSlash;
 
-constexpr std::int64_t kBlockSize = 1048576;
 const char* const kCopyFailed = "Can not copy file ";
 
 bool IsFolder(const std::string& path) {
@@ -79,65 +78,14 @@ std::string SizeText(const wbxIOHandler& io, std::int64_t bytes) {
     return digits + " Bytes";
 }
 
-// A file the run extracted into its private folder is deleted at the end anyway: the
-// target takes its data by a hard link under a work name, renamed over the target as
-// the copy would be. The temporary name stays until the cleanup, which then only drops
-// a name. False, with nothing changed, where the block copy has to do it: another file
-// system, a file already given to another target, an executable (the copy decides its
-// mode), or a target the copy refuses as well.
-bool TakeOverRunFile(const std::string& source, const std::string& target) {
-    struct stat sourceInfo {};
-    if (::lstat(source.c_str(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode) ||
-        sourceInfo.st_nlink != 1 || (sourceInfo.st_mode & S_IXUSR) != 0)
-        return false;
-    struct stat targetInfo {};
-    const bool targetExists = ::stat(target.c_str(), &targetInfo) == 0;
-    if (targetExists && (!S_ISREG(targetInfo.st_mode) || ::access(target.c_str(), W_OK) != 0))
-        return false;
-    const std::string stem = FolderOf(target) + "." + NameOf(target) + ".part";
-    std::string work;
-    for (unsigned n = 0;; ++n) {
-        if (n == 1000)
-            return false;
-        work = stem + std::to_string(n);
-        if (::link(source.c_str(), work.c_str()) == 0)
-            break;
-        if (errno != EEXIST)
-            return false;
-    }
-    // Extracted files are made like the copy's new files (0666 under the umask); an
-    // existing target keeps its permissions.
-    bool ok = !targetExists || ::chmod(work.c_str(), targetInfo.st_mode & 07777) == 0;
-    ok = ok && ::rename(work.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(work.c_str());
-    return ok;
-}
-
 } // namespace
 
 FileInstaller::FileInstaller(ActionContext& context, CabinetSource& sources)
     : context_(context), sources_(sources) {}
 
 bool FileInstaller::make_dirs(const std::string& folder) {
-    const TextMacros macros(context_.State);
-    const std::string host = WithSlash(ScriptPaths::HostPath(macros, folder));
-    for (std::size_t at = host.find('/', 1); at != std::string::npos; at = host.find('/', at + 1)) {
-        const std::string prefix = host.substr(0, at);
-        if (prefix.empty() || IsFolder(prefix))
-            continue;
-        if (::mkdir(prefix.c_str(), 0777) != 0) {
-            // Made by someone else meanwhile: not this installation's, so not logged
-            // (the undo walk would remove it once it is empty).
-            if (errno == EEXIST && IsFolder(prefix))
-                continue;
-            return false;
-        }
-        context_.Ui.SetStatus("Folder " + prefix, "Creating...");
-        context_.Log.WriteLog(prefix, LogKind::MakeDir);
-        context_.Log.add_report(prefix, LogKind::MakeDir);
-    }
-    return true;
+    return MakeDirAction::Perform(context_,
+                                  ScriptPaths::HostPath(TextMacros(context_.State), folder));
 }
 
 bool FileInstaller::copy_files() {
@@ -236,43 +184,22 @@ bool FileInstaller::copy_files() {
         }
 
         if (!skipped) {
-            const bool taken = runFiles.count(source) != 0 && TakeOverRunFile(source, target);
-            if ((!taken && !CopyFileBlocks(source, target, -1, Length(source), -1, kBlockSize)) ||
+            if (!CopyAction::Perform(source, target, runFiles.count(source) != 0) ||
                 state.AbortRequested)
                 return stop();
-            log.WriteLog(target, LogKind::Copy);
+            CopyAction::Record(log, target);
             placed.insert(target);
 
             const std::string& props = file->strProps();
-            if (props.find("share") != std::string::npos) {
-                ui.SetStatus(target, "Sharing...");
-                log.add_report(target, LogKind::Share);
-                if (IsFile(target) && !SharedFiles::AddShare(target, false))
-                    return stop();
-                log.WriteLog(target, LogKind::Share);
-                if (state.AbortRequested)
-                    return stop();
-            }
-            if (props.find("register") != std::string::npos) {
-                ui.SetStatus(target, "Registring...");
-                log.add_report(target, LogKind::Register);
-                if (IsFile(target) &&
-                    platform::ServerRegistration::RegisterServer(target, false, registerWait_) ==
-                        platform::ServerRegistration::NotLoaded)
-                    return stop();
-                log.WriteLog(target, LogKind::Register);
-                if (state.AbortRequested)
-                    return stop();
-            }
-            if (props.find("font") != std::string::npos) {
-                ui.SetStatus(target, "Installing Font...");
-                log.add_report(target, LogKind::Font);
-                if (IsFile(target) && platform::FontTable::AddFontResourceA(target) == 0)
-                    return stop();
-                log.WriteLog(target, LogKind::Font);
-                if (state.AbortRequested)
-                    return stop();
-            }
+            if (props.find("share") != std::string::npos &&
+                (!ShareAction::Perform(context_, target) || state.AbortRequested))
+                return stop();
+            if (props.find("register") != std::string::npos &&
+                (!RegisterAction::Perform(context_, target, registerWait_) || state.AbortRequested))
+                return stop();
+            if (props.find("font") != std::string::npos &&
+                (!FontAction::Perform(context_, target) || state.AbortRequested))
+                return stop();
         }
         // What the uninstall file does not hold could not be undone: no further file.
         if (log.WriteFailed())

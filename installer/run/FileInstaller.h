@@ -1,11 +1,10 @@
 #pragma once
 // Installs the files of the current selection: final source and target of each record,
-// missing folders, the replace question, the block copy, then sharing, self-registration
-// and fonts as the file's properties ask. Every completed step is logged.
+// missing folders, the replace question, then the copy, sharing, self-registration and
+// fonts as the file's properties ask, each performed and logged by its action.
 #include "installer/log/ActionContext.h"
 #include "platform/ServerRegistration.h"
 
-#include <cstdint>
 #include <string>
 
 namespace installer {
@@ -18,14 +17,9 @@ public:
 
     // Every file of State.SelectedFiles; false when the run must stop.
     bool copy_files();
-    // Creates each missing folder of the chain, logging each (kind 5). Script-form or host
-    // path; false when a folder cannot be made.
+    // Creates each missing folder of the chain, logging each (MakeDirAction). Script-form
+    // or host path; false when a folder cannot be made.
     bool make_dirs(const std::string& folder);
-
-    // Host paths. Negative starts mean 0; a negative length means to the end of the source.
-    static bool CopyFileBlocks(const std::string& source, const std::string& target,
-                               std::int64_t sourceStart, std::int64_t length,
-                               std::int64_t targetStart, std::int64_t blockSize);
 
     // How long self-registration waits for a library's entry point (10 000 ms).
     void SetRegisterWait(int milliseconds) { registerWait_ = milliseconds; }

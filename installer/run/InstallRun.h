@@ -18,10 +18,10 @@ public:
 
     void start_process();
     void undo_log();
-    // An uninstall file is a program that deletes what it names, so a line is undone
-    // only with a full path (a relative one would resolve against whatever the current
-    // folder is), and a library is unregistered (loaded, its code run) only when the
-    // file being walked also records copying it.
+    // One line of the walk, undone (or on a repair re-done) by the action of its kind
+    // (LogActions): an uninstall file is a program that deletes what it names, so each
+    // action acts only on full paths, and a library is unregistered (loaded, its code
+    // run) only when the file being walked also records copying it.
     void ProcessLogLine(const std::string& line);
     static void KillFile(const std::string& path);
 

@@ -1,13 +1,11 @@
 #include "installer/run/SetupFinisher.h"
 
-#include "installer/run/FileInstaller.h"
-#include "installer/run/RegistryEntries.h"
+#include "installer/run/IconAction.h"
+#include "installer/run/RegEntryAction.h"
 #include "installer/script/ScriptPaths.h"
 #include "installer/script/SetupScript.h"
 #include "installer/script/TextMacros.h"
-#include "platform/RegistryStore.h"
 #include "platform/ShellOpen.h"
-#include "platform/ShortcutFile.h"
 
 #include <string>
 #include <vector>
@@ -17,45 +15,11 @@ namespace installer {
 namespace {
 
 const char* const kUninstallMark = "$uninstalling$";
-const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-// A key or value that was there before the run is logged as a comment: the undo walk
-// passes over it, so the uninstall never takes away what the installation did not make.
-const char* const kExisted = "EXISTED: ";
 
 std::string WithTrailing(const std::string& folder, char separator) {
     if (folder.empty() || folder.back() == '\\' || folder.back() == '/')
         return folder;
     return folder + separator;
-}
-
-// A group or sub-folder name inside the Programs menu: its parts, never "." or "..", so
-// no name of the script or the user reaches outside the menu folder.
-std::string InsideFolder(const std::string& text) {
-    std::string out;
-    std::string part;
-    const auto flush = [&out, &part] {
-        if (!part.empty() && part != "." && part != "..")
-            out += out.empty() ? part : "\\" + part;
-        part.clear();
-    };
-    for (char c : text) {
-        if (c == '\\' || c == '/')
-            flush();
-        else
-            part += c;
-    }
-    flush();
-    return out;
-}
-
-// A shortcut title is a file name: a separator in it would make it a path.
-std::string FileNameOf(const std::string& title) {
-    std::string out = title;
-    for (char& c : out) {
-        if (c == '\\' || c == '/')
-            c = '-';
-    }
-    return out;
 }
 
 std::string Field(const std::string& value, int index) {
@@ -64,51 +28,13 @@ std::string Field(const std::string& value, int index) {
 
 } // namespace
 
-SetupFinisher::SetupFinisher(ActionContext& context, FileInstaller& files)
-    : Opener(&platform::ShellOpen::Open), context_(context), files_(files) {}
+SetupFinisher::SetupFinisher(ActionContext& context)
+    : Opener(&platform::ShellOpen::Open), context_(context) {}
 
 bool SetupFinisher::add_icon(const std::string& group, const std::string& title,
                              const std::string& command, const std::string& workFolder,
                              const std::string& location, bool alsoUninstallCopy) {
-    RunState& state = context_.State;
-    const TextMacros macros(state);
-    const std::string extension = platform::ShortcutFile::ShortcutExtension();
-    context_.Ui.SetStatus("", "Adding Icon " + title +
-                                  (location.empty() ? " to Programs menu" : "") + "...");
-
-    std::string target;
-    if (!location.empty()) {
-        target = WithTrailing(location, '\\');
-    } else {
-        target = WithTrailing(macros.ExpandPath("$programsmenudir$"), '\\');
-        const std::string groupPart = InsideFolder(group);
-        const std::string subPart = InsideFolder(workFolder);
-        if (!groupPart.empty())
-            target += groupPart + "\\";
-        if (!subPart.empty())
-            target += subPart + "\\";
-    }
-    const std::string folder = ScriptPaths::ToHostPath(target);
-    const std::string shortcut = folder + FileNameOf(title) + extension;
-    context_.Log.add_report(shortcut, LogKind::IconFile);
-    files_.make_dirs(folder);
-
-    // The shortcut is written where Program Manager's copy would have gone; its working
-    // folder is the program's own, as Program Manager gives an item without one.
-    const bool created = platform::ShortcutFile::Create(shortcut, title, command, "");
-
-    if (created && alsoUninstallCopy &&
-        SetupScript::IsYesWord(state.Script().ReadScriptValue("Gantry", "MakeLink", 0, ""))) {
-        const std::string copy =
-            ScriptPaths::ToHostPath(WithTrailing(state.AppDir, '\\') +
-                                    FileNameOf(macros.ExpandText("Uninstall $app$")) + extension);
-        if (platform::ShortcutFile::Create(copy, title, command, ""))
-            context_.Log.WriteLog(copy, LogKind::Copy);
-    }
-    // A shortcut that could not be written is not logged: the undo walk would delete
-    // whatever file of that name is there.
-    if (created)
-        context_.Log.WriteLog(shortcut, LogKind::IconFile);
+    IconAction::Perform(context_, group, title, command, workFolder, location, alsoUninstallCopy);
     return true;
 }
 
@@ -141,13 +67,12 @@ bool SetupFinisher::finish_setup() {
             continue;
         if (icon.strFile() == kUninstallMark) {
             add_icon(group, icon.strTitle(), command, "", "", true);
-            context_.Log.WriteLog(group + "^" + icon.strTitle() + "^" + command + "^",
-                                  LogKind::Icon);
+            IconAction::Record(context_.Log, IconAction::Place::UninstallEntry, group,
+                               icon.strTitle(), command);
         } else {
             add_icon(group, icon.strTitle(), command, icon.strPath(), "", false);
-            context_.Log.WriteLog(group + "^" + icon.strTitle() + "^" + command + "^" +
-                                      icon.strPath() + "^",
-                                  LogKind::Icon);
+            IconAction::Record(context_.Log, IconAction::Place::Group, group, icon.strTitle(),
+                               command, icon.strPath());
         }
     }
 
@@ -160,9 +85,8 @@ bool SetupFinisher::finish_setup() {
         title = title.empty() ? first.strTitle() : macros.ExpandText(title);
         if (!command.empty() && !location.empty()) {
             add_icon(group, title, command, first.strPath(), location, false);
-            context_.Log.WriteLog(group + "^" + title + "^" + command + "^" + first.strPath() +
-                                      "^" + location,
-                                  LogKind::Icon);
+            IconAction::Record(context_.Log, IconAction::Place::Desktop, group, title, command,
+                               first.strPath(), location);
         }
     }
 
@@ -190,19 +114,8 @@ bool SetupFinisher::finish_setup() {
     // 5. The uninstall registration.
     if (!state.UninstallMode && !state.LogPath.empty() && state.IO.FileExist(state.LogPath)) {
         context_.Log.add_report("Adding uninstallation options...", LogKind::RegEntry);
-        const std::string appName = macros.ExpandText("$appname$");
-        platform::RegistryStore& store = platform::RegistryStore::ForUser();
-        store.SetString(platform::Hive::LocalMachine, kUninstallKey + appName, "UninstallString",
-                        uninstallCommand);
-        store.SetString(platform::Hive::LocalMachine, kUninstallKey + appName, "DisplayName",
-                        appName);
-        // Logged as made even when an earlier installation of the application left it:
-        // both values now name this run's uninstall file, and an entry kept after the
-        // uninstall would point at a file that is gone.
-        context_.Log.WriteLog(
-            "KEY=HKEY_LOCAL_MACHINE^SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall^"
-            "$appname$",
-            LogKind::RegEntry);
+        RegEntryAction::AddUninstallEntry(context_, macros.ExpandText("$appname$"),
+                                          uninstallCommand);
     }
 
     // 6. File types.
@@ -215,12 +128,9 @@ bool SetupFinisher::finish_setup() {
         const std::int16_t level = SetupScript::WordValue(Field(value, 0));
         if (level == 0)
             continue;
-        RegistryEntries::RegisterFileType(false, Field(value, 1), Field(value, 2), Field(value, 3),
-                                          TextMacros::CollapseBackslashes(Field(value, 4)),
-                                          TextMacros::CollapseBackslashes(Field(value, 5)));
-        if (level != 3)
-            context_.Log.WriteLog("TYPE=" + Field(value, 1) + "," + Field(value, 2),
-                                  LogKind::RegEntry);
+        RegEntryAction::AddFileType(context_, Field(value, 1), Field(value, 2), Field(value, 3),
+                                    TextMacros::CollapseBackslashes(Field(value, 4)),
+                                    TextMacros::CollapseBackslashes(Field(value, 5)), level != 3);
     }
 
     // 7. Registry keys. The parent key is expanded too, so the key made is the key logged.
@@ -238,10 +148,7 @@ bool SetupFinisher::finish_setup() {
         const std::string root = script.ReadScriptValue("registry", "key_root" + number, 0, "");
         const std::string parent =
             expand(script.ReadScriptValue("registry", "key_key" + number, 0, ""));
-        const bool existed = RegistryEntries::KeyExists(root, parent, name);
-        RegistryEntries::CreateRegKey(root, parent, name);
-        if (level != 3)
-            LogEntry("KEY=" + root + "^" + parent + "^" + name, existed);
+        RegEntryAction::AddKey(context_, root, parent, name, level != 3);
     }
 
     // 8. Registry values.
@@ -260,19 +167,9 @@ bool SetupFinisher::finish_setup() {
             expand(script.ReadScriptValue("registry", "val_key" + number, 0, ""));
         const std::string name =
             expand(script.ReadScriptValue("registry", "val_name" + number, 0, ""));
-        const bool existed = RegistryEntries::ValueExists(root, key, name);
-        RegistryEntries::SetRegString(root, key, name, expand(rawData));
-        if (level != 3)
-            LogEntry("VALUE=" + root + "^" + key + "^" + name, existed);
+        RegEntryAction::SetValue(context_, root, key, name, expand(rawData), level != 3);
     }
     return true;
-}
-
-void SetupFinisher::LogEntry(const std::string& entry, bool existed) {
-    if (existed)
-        context_.Log.WriteLog(kExisted + entry, LogKind::Comment);
-    else
-        context_.Log.WriteLog(entry, LogKind::RegEntry);
 }
 
 } // namespace installer

@@ -9,11 +9,9 @@
 
 namespace installer {
 
-class FileInstaller;
-
 class SetupFinisher {
 public:
-    SetupFinisher(ActionContext& context, FileInstaller& files);
+    explicit SetupFinisher(ActionContext& context);
 
     // One shortcut; errors inside are ignored and it still logs and returns true.
     bool add_icon(const std::string& group, const std::string& title, const std::string& command,
@@ -27,12 +25,7 @@ public:
     std::function<bool(const std::string&)> Opener;
 
 private:
-    // A registry entry of the script: "REGENTRY: " when the run made it, a comment
-    // ("// EXISTED: ") when it was there before.
-    void LogEntry(const std::string& entry, bool existed);
-
     ActionContext& context_;
-    FileInstaller& files_;
 };
 
 } // namespace installer

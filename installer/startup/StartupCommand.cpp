@@ -1,9 +1,10 @@
 #include "installer/startup/StartupCommand.h"
 
-#include "installer/run/FileInstaller.h"
+#include "installer/run/FileBlockCopy.h"
 #include "installer/script/ScriptLoader.h"
 #include "installer/script/TextMacros.h"
 #include "platform/HostPath.h"
+#include "platform/PlainText.h"
 #include "platform/VersionResource.h"
 
 #include <algorithm>
@@ -22,12 +23,9 @@ namespace {
 
 using platform::WithSlash;
 
+// The command line's words are separated by spaces only.
 std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
+    return platform::PlainText::Trim(text, " ");
 }
 
 std::string WithoutQuotes(std::string text) {
@@ -236,7 +234,7 @@ void StartupCommand::InstallSelf() {
         }
         // The block copier replaces an old copy by one rename, so a failed copy never
         // leaves the uninstall command without a program.
-        if (!FileInstaller::CopyFileBlocks(own, target, 0, -1, 0, kCopyBlock))
+        if (!FileBlockCopy::Copy(own, target, 0, -1, 0, kCopyBlock))
             return;
         struct stat info {};
         if (::stat(target.c_str(), &info) == 0 && (info.st_mode & S_IXUSR) == 0)

@@ -2,6 +2,7 @@
 // line to the first, shared files by their counts and the question, cancel between lines,
 // a missing or enciphered file, repair re-creating shortcuts only, KillFile.
 #include "Sandbox.h"
+#include "installer/run/FileBlockCopy.h"
 #include "installer/run/FileInstaller.h"
 #include "platform/RegistryStore.h"
 #include "tests/installer/support/SampleApp.h"
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+using installer::FileBlockCopy;
 using installer::FileInstaller;
 using installer::PromptAnswer;
 using platform::Hive;
@@ -324,7 +326,7 @@ TEST_F(InstallRunUndoTest, ALibraryIsUnregisteredOnlyWhenTheFileAlsoCopiedIt) {
     const std::string library =
         std::string(KV_BINARY_DIR) + "/tests/installer/testlibs/libkvtest_register.so";
     const std::string copied = app + "copied.so";
-    ASSERT_TRUE(FileInstaller::CopyFileBlocks(library, copied, -1, -1, -1, 1048576));
+    ASSERT_TRUE(FileBlockCopy::Copy(library, copied, -1, -1, -1, 1048576));
     // A library the file never installed, named by a REGISTER line alone: not loaded.
     WriteUninstallFile({"COPY: " + uninstallFile, "REGISTER: " + library});
     {

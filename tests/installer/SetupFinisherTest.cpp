@@ -102,7 +102,7 @@ protected:
     installer::ActionContext context{state, log, ui, fields, marks};
     installer::CabinetSource sources{context};
     installer::FileInstaller files{context, sources};
-    installer::SetupFinisher finisher{context, files};
+    installer::SetupFinisher finisher{context};
     std::vector<std::string> opened;
     std::string demo;
     std::string readme;

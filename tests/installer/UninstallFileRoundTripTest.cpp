@@ -53,6 +53,10 @@ struct Stored {
     SampleApp::Layout layout;
 };
 
+void PrintTo(const Stored& stored, std::ostream* out) {
+    *out << stored.file;
+}
+
 const Stored kStored[] = {
     {"everything.exu", true, SampleApp::Layout::Cabinet},
     {"plain.exu", false, SampleApp::Layout::Loose},
@@ -162,9 +166,11 @@ TEST_P(UninstallFileRoundTripTest, WalkingTheStoredFileUndoesWhatItRecords) {
     for (const std::string& path : copies)
         EXPECT_FALSE(Exists(path)) << path;
     // Every folder made for the application goes; a menu folder may hold another entry.
-    for (const std::string& folder : OperandsOf(text, LogKind::MakeDir))
-        if (folder.rfind(Path("apps"), 0) == 0)
+    for (const std::string& folder : OperandsOf(text, LogKind::MakeDir)) {
+        if (folder.rfind(Path("apps"), 0) == 0) {
             EXPECT_FALSE(Exists(folder)) << folder;
+        }
+    }
     EXPECT_FALSE(Exists(Path("apps")));
     EXPECT_FALSE(Exists(Path("home/.local/share/applications/Sample App")));
     RegistryStore& reg = RegistryStore::ForUser();
