@@ -2,6 +2,8 @@
 
 #include "installer/log/ActionContext.h"
 #include "installer/pages/FolderPage.h"
+#include "installer/pages/InfoPage.h"
+#include "installer/pages/ReadyPage.h"
 #include "installer/pages/SelectionPages.h"
 #include "installer/run/InstallRun.h"
 #include "installer/script/SetupScript.h"
@@ -41,7 +43,9 @@ int SilentRun::Run(const installer::StartupSwitches& switches, const std::string
 
     installer::InstallRun run(context);
     installer::SelectionPages selection(context);
-    FolderPage pages(context);
+    installer::InfoPage infoPage(context);
+    FolderPage folderPage(context);
+    installer::ReadyPage readyPage(context);
     int status = kSucceeded;
     bool refused = false;
 
@@ -49,13 +53,13 @@ int SilentRun::Run(const installer::StartupSwitches& switches, const std::string
         // The pages in their order, each with its presets and its check.
         if (SetupScript::StepShown(state.StepList, 3)) {
             std::array<installer::InfoField, 2> info;
-            pages.PrepareInfoFields(info);
-            refused = !pages.check_info(info);
+            infoPage.PrepareInfoFields(info);
+            refused = !infoPage.check_info(info);
         }
         if (!refused) {
-            fields.Destination = switches.HasDir ? switches.Dir : pages.DefaultFolder();
+            fields.Destination = switches.HasDir ? switches.Dir : folderPage.DefaultFolder();
             // Made without a question, as when the wizard is past the Directory page.
-            refused = !pages.check_folder(false, 6).Ok;
+            refused = !folderPage.check_folder(false, 6).Ok;
             if (refused)
                 messages_ << "The installation folder '" << fields.Destination
                           << "' can not be used." << std::endl;
@@ -64,7 +68,7 @@ int SilentRun::Run(const installer::StartupSwitches& switches, const std::string
             selection.PrepareComponentsPage();
             selection.collect_files();
             selection.PrepareIconGroupPage();
-            const auto options = pages.ReadyOptions();
+            const auto options = readyPage.ReadyOptions();
             fields.DesktopIcon = options[0].Preset;
             fields.RunAfter = options[1].Preset;
             fields.ReadmeAfter = options[2].Preset;

@@ -4,7 +4,10 @@
 // Every text goes through the macros, so the wording follows the run.
 #include "installer/log/ActionContext.h"
 #include "installer/pages/FolderPage.h"
+#include "installer/pages/InfoPage.h"
+#include "installer/pages/ReadyPage.h"
 #include "installer/pages/SelectionPages.h"
+#include "installer/pages/StepTitles.h"
 #include "installer/wizard/WizardPrompts.h"
 
 #include <QWidget>
@@ -107,7 +110,10 @@ private:
     WizardPrompts& prompts_;
     WizardHooks hooks_;
     installer::SelectionPages selection_;
+    installer::StepTitles stepTitles_;
+    installer::InfoPage infoPage_;
     installer::FolderPage folderPage_;
+    installer::ReadyPage readyPage_;
     std::unique_ptr<frmexPages> pages_;
 
     int currentStep_ = 0;

@@ -83,7 +83,7 @@ protected:
             runEndedAtTerminate = run->state.RunIdle && !window->Pages().cmds[0]->text().isEmpty();
         };
         window = std::make_unique<wizard::frmex>(run->context, prompts, hooks);
-        run->ui.window = window.get();
+        kvtest::ForwardTo(run->ui, window.get());
         window->load_page();
         window->show();
     }
@@ -175,8 +175,8 @@ TEST_F(WizardTest, NextAndBackOverEveryPage) {
     // A required field left empty keeps the wizard on the Information page.
     Next();
     EXPECT_EQ(Step(), 3);
-    ASSERT_EQ(run->ui.asked.size(), 1u);
-    EXPECT_EQ(run->ui.asked[0].text, "Please fill in the 'First Name' field.");
+    ASSERT_EQ(run->ui.questions.size(), 1u);
+    EXPECT_EQ(run->ui.questions[0].text, "Please fill in the 'First Name' field.");
     P().txtfname->setText(QStringLiteral("Jane"));
     Next();
     EXPECT_EQ(Step(), 4);
@@ -186,12 +186,12 @@ TEST_F(WizardTest, NextAndBackOverEveryPage) {
     EXPECT_EQ(P().txtdest->text().toStdString(), folder);
     EXPECT_TRUE(Enabled(2));
     // No: advice, and back on the Directory page with Next enabled.
-    run->ui.asked.clear();
+    run->ui.questions.clear();
     run->ui.answers = {PromptAnswer::No};
     Next();
     EXPECT_EQ(Step(), 4);
     EXPECT_TRUE(Enabled(2));
-    ASSERT_EQ(run->ui.asked.size(), 2u);
+    ASSERT_EQ(run->ui.questions.size(), 2u);
     EXPECT_FALSE(fs::exists(folder));
     run->ui.answers = {PromptAnswer::Yes};
     Next();
@@ -200,25 +200,25 @@ TEST_F(WizardTest, NextAndBackOverEveryPage) {
 
     // Back onto the Directory page asks nothing, even for a folder gone meanwhile.
     fs::remove(folder);
-    run->ui.asked.clear();
+    run->ui.questions.clear();
     Back();
     EXPECT_EQ(Step(), 4);
-    EXPECT_TRUE(run->ui.asked.empty());
+    EXPECT_TRUE(run->ui.questions.empty());
     run->ui.answers = {PromptAnswer::Yes};
     Next();
     EXPECT_EQ(Step(), 5);
-    EXPECT_EQ(run->ui.asked.size(), 1u);
+    EXPECT_EQ(run->ui.questions.size(), 1u);
 
     ASSERT_EQ(P().cmbtype->count(), 2);
     EXPECT_EQ(P().cmbtype->currentText().toStdString(), "Typical");
     EXPECT_EQ(P().lstcomps->item(0)->checkState(), Qt::Checked);
     emit P().cmbtype->activated(1); // Custom
     // The required component stays selected under Custom, with its message.
-    run->ui.asked.clear();
+    run->ui.questions.clear();
     P().lstcomps->item(0)->setCheckState(Qt::Unchecked);
     EXPECT_EQ(P().lstcomps->item(0)->checkState(), Qt::Checked);
-    ASSERT_EQ(run->ui.asked.size(), 1u);
-    EXPECT_EQ(run->ui.asked[0].text, "This Demo component must be install.");
+    ASSERT_EQ(run->ui.questions.size(), 1u);
+    EXPECT_EQ(run->ui.questions[0].text, "This Demo component must be install.");
     P().lstcomps->item(1)->setCheckState(Qt::Unchecked);
     EXPECT_EQ(P().lstcomps->item(1)->checkState(), Qt::Unchecked);
 
@@ -269,10 +269,10 @@ TEST_F(WizardTest, NextAndBackOverEveryPage) {
     EXPECT_EQ(prompts.opened, std::vector<std::string>{"http://example.org/demo"});
 
     // A successful run closes without a question and keeps its folders.
-    run->ui.asked.clear();
+    run->ui.questions.clear();
     P().cmds[0]->click();
     EXPECT_TRUE(window->Closed());
-    EXPECT_TRUE(run->ui.asked.empty());
+    EXPECT_TRUE(run->ui.questions.empty());
     EXPECT_EQ(terminated, 1);
     EXPECT_TRUE(fs::is_directory(folder));
 }
@@ -317,7 +317,7 @@ TEST_F(WizardTest, OnlyWelcomeAndProcessInstallsAtOnce) {
     EXPECT_FALSE(Enabled(2));
     P().cmds[0]->click();
     EXPECT_TRUE(window->Closed());
-    EXPECT_TRUE(run->ui.asked.empty());
+    EXPECT_TRUE(run->ui.questions.empty());
 }
 
 TEST_F(WizardTest, ClosingBeforeTheRunAsksFromPageOne) {
@@ -336,15 +336,15 @@ TEST_F(WizardTest, ClosingBeforeTheRunAsksFromPageOne) {
     ASSERT_EQ(Step(), 5);
     ASSERT_TRUE(fs::is_directory(Path("progs/Demo")));
     QTest::keyClick(window.get(), Qt::Key_Escape);
-    run->ui.asked.clear();
+    run->ui.questions.clear();
 
     run->ui.answers = {PromptAnswer::No};
     P().cmds[0]->click();
     EXPECT_FALSE(window->Closed());
-    ASSERT_EQ(run->ui.asked.size(), 1u);
-    EXPECT_EQ(run->ui.asked[0].text.rfind(Q1Start, 0), 0u);
-    EXPECT_EQ(run->ui.asked[0].icon, installer::PromptIcon::Question);
-    EXPECT_EQ(run->ui.asked[0].caption, run->state.WizardTitle);
+    ASSERT_EQ(run->ui.questions.size(), 1u);
+    EXPECT_EQ(run->ui.questions[0].text.rfind(Q1Start, 0), 0u);
+    EXPECT_EQ(run->ui.questions[0].icon, installer::PromptIcon::Question);
+    EXPECT_EQ(run->ui.questions[0].caption, run->state.WizardTitle);
 
     run->ui.answers = {PromptAnswer::Yes};
     P().cmds[0]->click();
@@ -369,7 +369,7 @@ TEST_F(WizardTest, ClosingOnTheWelcomePageAsksNothing) {
     Open(WriteFile("setup/setup.ini", DemoScript(Path("progs"))));
     window->close();
     EXPECT_TRUE(window->Closed());
-    EXPECT_TRUE(run->ui.asked.empty());
+    EXPECT_TRUE(run->ui.questions.empty());
 }
 
 TEST_F(WizardTest, EscDuringTheRunAsksAndStopsIt) {
@@ -388,7 +388,7 @@ TEST_F(WizardTest, EscDuringTheRunAsksAndStopsIt) {
         run->fields.RunComplete = true;
     };
     Next();
-    EXPECT_EQ(run->ui.asked.size(), 2u);
+    EXPECT_EQ(run->ui.questions.size(), 2u);
     EXPECT_TRUE(window->Closed());
 }
 
@@ -429,10 +429,10 @@ TEST_F(WizardTest, EachSampleInstallsAndUninstalls) {
         EXPECT_EQ(Step(), 9);
         EXPECT_FALSE(fs::exists(appDir + "bin/notekeeper"));
         EXPECT_FALSE(fs::exists(exu));
-        run->ui.asked.clear();
+        run->ui.questions.clear();
         P().cmds[0]->click();
         EXPECT_TRUE(window->Closed());
-        EXPECT_TRUE(run->ui.asked.empty());
+        EXPECT_TRUE(run->ui.questions.empty());
     }
 }
 
@@ -442,7 +442,7 @@ TEST_F(WizardTest, CancelDuringTheInstallationRollsBack) {
         GTEST_SKIP() << "the sample could not be made";
     Open(script);
     bool cancelled = false;
-    run->ui.onProcessEvents = [&](int call) {
+    run->ui.OnProcessEvents = [&](int call) {
         if (call == 3 && !cancelled) {
             cancelled = true;
             // Q1 yes, then the rollback question yes.
@@ -521,7 +521,7 @@ TEST_F(WizardTest, CancelDuringTheUninstallAsksAndClosesAtOnce) {
     QPointer<wizard::frmex> alive(raw);
     bool asked = false;
     bool closedWhileRunning = false;
-    run->ui.onProcessEvents = [&](int call) {
+    run->ui.OnProcessEvents = [&](int call) {
         if (call == 2 && !asked) {
             asked = true;
             run->ui.answers = {PromptAnswer::Yes};
@@ -562,8 +562,8 @@ TEST_F(WizardTest, EnteringTheProcessPageChecksTheEntries) {
     ASSERT_EQ(Step(), 3);
     Next();
     EXPECT_EQ(Step(), 3);
-    ASSERT_EQ(run->ui.asked.size(), 1u);
-    EXPECT_EQ(run->ui.asked[0].text, "Please fill in the 'Last Name' field.");
+    ASSERT_EQ(run->ui.questions.size(), 1u);
+    EXPECT_EQ(run->ui.questions[0].text, "Please fill in the 'Last Name' field.");
     P().txtlname->setText(QStringLiteral("Doe"));
     Next();
     EXPECT_EQ(Step(), 8);
@@ -576,7 +576,7 @@ TEST_F(WizardTest, EnteringTheProcessPageChecksTheEntries) {
     ASSERT_EQ(Step(), 4);
     Next();
     EXPECT_EQ(Step(), 8);
-    EXPECT_TRUE(run->ui.asked.empty());
+    EXPECT_TRUE(run->ui.questions.empty());
     EXPECT_TRUE(fs::is_directory(Path("progs/Demo")));
     EXPECT_EQ(run->fields.CreatedFolders,
               (std::vector<std::string>{Path("progs/"), Path("progs/Demo/")}));
