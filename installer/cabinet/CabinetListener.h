@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace installer {
+
 class CabinetListener {
 public:
     virtual ~CabinetListener() = default;
@@ -25,3 +27,5 @@ public:
         (void)source, (void)target;
     }
 };
+
+} // namespace installer

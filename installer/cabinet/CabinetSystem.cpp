@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-namespace cabinet {
+namespace installer {
 namespace {
 
 // Cabinets are read through a buffer of this size: the library asks for block headers,
@@ -296,4 +296,4 @@ void CabinetHandle::Reset() {
     decompressor_ = nullptr;
 }
 
-} // namespace cabinet
+} // namespace installer

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace cabinet {
+namespace installer {
 
 // One system for every decompressor: it holds no state of its own.
 mspack_system* System();
@@ -63,4 +63,4 @@ private:
     mscabd_cabinet* cabinet_ = nullptr;
 };
 
-} // namespace cabinet
+} // namespace installer

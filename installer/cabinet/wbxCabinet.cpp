@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+namespace installer {
+
 namespace {
 
 using platform::FolderOf;
@@ -118,10 +120,10 @@ private:
     wbxCabinet& owner_;
     // Declared in this order so the set is closed first, then the names it used, then
     // the decompressor, then its system.
-    cabinet::LendingSystem system_;
-    cabinet::Decompressor decompressor_;
+    LendingSystem system_;
+    Decompressor decompressor_;
     std::deque<std::string> paths_; // libmspack keeps pointers to these names
-    cabinet::CabinetHandle set_;
+    CabinetHandle set_;
     mscabd_cabinet* tail_ = nullptr;
     std::vector<std::pair<std::size_t, std::string>> sources_;
     mscabd_file* cursor_ = nullptr;
@@ -130,7 +132,7 @@ private:
 };
 
 bool wbxCabinet::Iteration::Run() {
-    decompressor_ = cabinet::MakeDecompressor(system_.Get());
+    decompressor_ = MakeDecompressor(system_.Get());
     if (!decompressor_)
         return Fail(Failure::NotACabinet);
     mscab_decompressor* d = decompressor_.get();
@@ -138,7 +140,7 @@ bool wbxCabinet::Iteration::Run() {
     mscabd_cabinet* first = d->open(d, paths_.back().c_str());
     if (first == nullptr)
         return Fail(Failure::NotACabinet);
-    set_ = cabinet::CabinetHandle(d, first);
+    set_ = CabinetHandle(d, first);
     tail_ = first;
     sources_.emplace_back(0, owner_.cabinetFile_);
     RaiseCabinetInfo(owner_.cabinetFile_, first);
@@ -237,7 +239,7 @@ bool wbxCabinet::Iteration::TryAppend(const std::string& candidate, bool& append
         if (joined == candidate)
             return true; // a set naming one of its own cabinets again
     paths_.push_back(candidate);
-    cabinet::CabinetHandle next(d, d->open(d, paths_.back().c_str()));
+    CabinetHandle next(d, d->open(d, paths_.back().c_str()));
     if (!next)
         return Fail(Failure::DamagedPart);
     const mscabd_cabinet* part = next.Get();
@@ -295,7 +297,7 @@ platform::UniqueFd wbxCabinet::Iteration::TargetFolder(const std::string& target
     const std::string& root = owner_.extractionRoot_;
     if (root.empty()) {
         std::string folder = FolderOf(target);
-        name = ::NameOf(target);
+        name = platform::NameOf(target);
         if (folder.empty())
             folder = "./";
         return platform::UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -359,7 +361,7 @@ std::int32_t wbxCabinet::CabinetMsgHandler(std::int32_t context, std::uint32_t n
             std::string path = info->CabinetPath;
             path = path.substr(0, path.find('\0'));
             if (listener_ != nullptr)
-                listener_->CabinetInfo(::NameOf(path), FolderOf(path),
+                listener_->CabinetInfo(platform::NameOf(path), FolderOf(path),
                                        static_cast<std::int16_t>(info->CabinetNumber),
                                        static_cast<std::int16_t>(info->SetId));
         }
@@ -440,3 +442,5 @@ std::optional<std::string> wbxCabinet::SafeRelativeName(const std::string& nameI
     }
     return result;
 }
+
+} // namespace installer

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+namespace installer {
+
 class wbxCabinet {
 public:
     // Notification codes (CabinetMsgHandler's notification argument).
@@ -121,3 +123,5 @@ private:
     Failure failure_ = Failure::None;
     std::string failedName_;
 };
+
+} // namespace installer

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace installer {
+
 CryptKeyStream::CryptKeyStream(const std::string& keyBytes) : stream_(kChunk) {
     // One block of the repeating key, then copies of it.
     const std::size_t length = keyBytes.size();
@@ -28,3 +30,5 @@ void CryptKeyStream::Apply(unsigned char* data, std::size_t size) const {
     for (; i < size; ++i)
         data[i] = static_cast<unsigned char>(data[i] ^ key[i]);
 }
+
+} // namespace installer

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace installer {
+
 class CryptKeyStream {
 public:
     static constexpr std::size_t kBlock = 32769;
@@ -22,3 +24,5 @@ public:
 private:
     std::vector<unsigned char> stream_;
 };
+
+} // namespace installer

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <system_error>
 
+namespace installer {
+
 CryptReader::CryptReader(int fd, const CryptKeyStream& stream) : fd_(fd), stream_(stream) {
     for (Slot& slot : slots_)
         slot.bytes.resize(CryptKeyStream::kChunk);
@@ -109,3 +111,5 @@ void CryptReader::Release() {
     }
     changed_.notify_all();
 }
+
+} // namespace installer

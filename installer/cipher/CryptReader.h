@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace installer {
+
 class CryptReader {
 public:
     // Reads fd from its current position; every chunk starts at a block boundary.
@@ -48,3 +50,5 @@ private:
     std::condition_variable changed_;
     std::thread thread_;
 };
+
+} // namespace installer

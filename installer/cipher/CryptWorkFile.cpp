@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+namespace installer {
+
 CryptWorkFile::CryptWorkFile(const std::string& target) : target_(target) {
     const auto slash = target.rfind('/');
     // "" for a file in the root folder, so the name below starts with "/".
@@ -55,3 +57,5 @@ bool CryptWorkFile::Commit(mode_t mode) {
     path_.clear();
     return true;
 }
+
+} // namespace installer

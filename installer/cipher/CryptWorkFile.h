@@ -8,6 +8,8 @@
 #include <string>
 #include <sys/types.h>
 
+namespace installer {
+
 class CryptWorkFile {
 public:
     explicit CryptWorkFile(const std::string& target);
@@ -25,3 +27,5 @@ private:
     std::string path_;
     platform::UniqueFd fd_;
 };
+
+} // namespace installer

@@ -15,6 +15,8 @@
 
 #include <optional>
 
+namespace installer {
+
 namespace {
 
 using platform::ReadFull;
@@ -179,3 +181,5 @@ std::string wbxCryptHandler::Process(bool encrypt, const std::string& source,
     Raise(encrypt, 100);
     return dest;
 }
+
+} // namespace installer

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace installer {
+
 class wbxCryptHandler {
 public:
     explicit wbxCryptHandler(CryptListener* listener = nullptr) : listener_(listener) {}
@@ -52,3 +54,5 @@ private:
     CryptListener* listener_ = nullptr;
     std::string header_ = "ENC10";
 };
+
+} // namespace installer

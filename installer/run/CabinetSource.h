@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-class wbxCabinet;
-
 namespace installer {
+
+class wbxCabinet;
 
 class CabinetSource {
 public:

@@ -244,6 +244,16 @@ void InstallRun::KillFile(const std::string& path) {
     CopyAction::KillFile(path);
 }
 
+void InstallRun::CloseRun() {
+    RunState& state = context_.State;
+    if (state.UninstallMode && !state.AbortRequested)
+        context_.Log.OpenLog(false, true);
+    sources_.cleanup_temp();
+    if (!state.RunSucceeded)
+        RemoveCreatedFolders();
+    state.ReleaseSelection();
+}
+
 void InstallRun::RemoveCreatedFolders() {
     platform::RemoveEmptyFolders(context_.Fields.CreatedFolders);
 }

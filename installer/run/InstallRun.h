@@ -28,6 +28,11 @@ public:
     // Folders the Directory page created, last first; only empty ones go.
     void RemoveCreatedFolders();
 
+    // What closing the wizard's window does after a run, and so the unattended mode and
+    // the bench: the uninstall file of an uninstall that was not cancelled goes, then the
+    // temporary files, the folders made for a run that did not succeed, and the selection.
+    void CloseRun();
+
     CabinetSource& Sources() { return sources_; }
     FileInstaller& Installer() { return installer_; }
     SetupFinisher& Finisher() { return finisher_; }

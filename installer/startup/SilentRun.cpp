@@ -13,7 +13,7 @@
 #include <array>
 #include <ostream>
 
-namespace wizard {
+namespace installer {
 
 using installer::ActionContext;
 using installer::FolderPage;
@@ -85,15 +85,10 @@ int SilentRun::Run(const installer::StartupSwitches& switches, const std::string
     }
 
     // What closing the wizard window does.
-    if (state.UninstallMode && !state.AbortRequested)
-        log.OpenLog(false, true);
-    run.Sources().cleanup_temp();
-    if (!state.RunSucceeded)
-        FolderPage::RemoveCreatedFolders(fields.CreatedFolders);
-    state.ReleaseSelection();
+    run.CloseRun();
     // "HotTerminal" changes nothing here: the process ends now anyway, with its status.
     startup.EndRun();
     return status;
 }
 
-} // namespace wizard
+} // namespace installer

@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <string>
 
-namespace wizard {
+namespace installer {
 
 class SilentRun {
 public:
@@ -26,4 +26,4 @@ private:
     std::ostream& messages_;
 };
 
-} // namespace wizard
+} // namespace installer

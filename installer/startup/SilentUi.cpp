@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-namespace wizard {
+namespace installer {
 
 using installer::PromptAnswer;
 
@@ -80,4 +80,4 @@ std::string SilentUi::AskOpenFile(const std::string&, std::uint32_t) {
     return {};
 }
 
-} // namespace wizard
+} // namespace installer

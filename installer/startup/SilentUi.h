@@ -9,7 +9,7 @@
 #include <iosfwd>
 #include <string>
 
-namespace wizard {
+namespace installer {
 
 class SilentUi : public installer::InstallerUi, public installer::StartupUi {
 public:
@@ -40,4 +40,4 @@ private:
     std::ostream& messages_;
 };
 
-} // namespace wizard
+} // namespace installer

@@ -14,7 +14,7 @@
 #include <QLineEdit>
 #include <QScreen>
 
-namespace wizard {
+namespace installer::wizard {
 
 using installer::SetupScript;
 
@@ -78,7 +78,7 @@ bool WizardMain::Start(const installer::StartupSwitches& switches, const std::st
 
     WizardHooks hooks;
     hooks.StartProcess = [this] { run_->start_process(); };
-    hooks.CleanupTemp = [this] { run_->Sources().cleanup_temp(); };
+    hooks.CloseRun = [this] { run_->CloseRun(); };
     hooks.ShowBannerPicture = [this](const std::string& file) {
         if (background_)
             background_->LoadPicture(QString::fromStdString(file));
@@ -147,4 +147,4 @@ int Main(QApplication& app, const installer::StartupSwitches& switches,
     return main.HotTerminal() ? 0 : status;
 }
 
-} // namespace wizard
+} // namespace installer::wizard

@@ -15,7 +15,7 @@ class InstallRun;
 class StartupCommand;
 } // namespace installer
 
-namespace wizard {
+namespace installer::wizard {
 
 class WizardPrompts;
 class WizardUi;
@@ -63,4 +63,4 @@ private:
 int Main(QApplication& app, const installer::StartupSwitches& switches,
          const std::string& programPath);
 
-} // namespace wizard
+} // namespace installer::wizard

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 
-namespace wizard {
+namespace installer::wizard {
 
 std::string DesktopPrompts::AskFolder(const std::string& title) {
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(),
@@ -30,4 +30,4 @@ void DesktopPrompts::OpenUrl(const std::string& url) {
     platform::ShellOpen::Open(url);
 }
 
-} // namespace wizard
+} // namespace installer::wizard

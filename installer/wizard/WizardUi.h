@@ -7,7 +7,7 @@
 
 #include <QPointer>
 
-namespace wizard {
+namespace installer::wizard {
 
 class frmex;
 
@@ -35,4 +35,4 @@ private:
     QPointer<frmex> wizard_;
 };
 
-} // namespace wizard
+} // namespace installer::wizard

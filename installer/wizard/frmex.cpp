@@ -14,7 +14,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
-namespace wizard {
+namespace installer::wizard {
 
 using installer::PromptAnswer;
 using installer::PromptButtons;
@@ -259,4 +259,4 @@ void frmex::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-} // namespace wizard
+} // namespace installer::wizard

@@ -18,14 +18,14 @@
 
 class QPlainTextEdit;
 
-namespace wizard {
+namespace installer::wizard {
 
 class frmexPages;
 
 // The run and the background window as the wizard needs them; each may be left empty.
 struct WizardHooks {
     std::function<void()> StartProcess; // start_process
-    std::function<void()> CleanupTemp;  // cleanup_temp of the run's cabinet sources
+    std::function<void()> CloseRun;     // the run's CloseRun, as the window closes
     std::function<void(const std::string&)> ShowBannerPicture; // frmbg's imglog
     std::function<void()> RepaintBackground;                   // new wording
     std::function<void(bool)> ShowBackground;                  // wizard minimised or not
@@ -130,4 +130,4 @@ private:
     bool terminateAfterRun_ = false;
 };
 
-} // namespace wizard
+} // namespace installer::wizard

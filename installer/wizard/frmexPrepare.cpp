@@ -17,7 +17,7 @@
 #include <iterator>
 #include <sstream>
 
-namespace wizard {
+namespace installer::wizard {
 
 using installer::SetupScript;
 using installer::TextMacros;
@@ -240,4 +240,4 @@ void frmex::SaveReport(const std::string& file) {
     out << pages_->txtsum->toPlainText().toStdString() << "\r\n";
 }
 
-} // namespace wizard
+} // namespace installer::wizard

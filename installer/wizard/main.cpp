@@ -56,12 +56,12 @@ int main(int argc, char** argv) {
         program = argv[0];
 
     if (switches.Silent) {
-        wizard::SilentRun silent(std::cout, std::cerr);
+        installer::SilentRun silent(std::cout, std::cerr);
         return silent.Run(switches, program);
     }
-    wizard::DisplayGuard noDisplay("Hoist1", "/silent installs without one");
+    installer::wizard::DisplayGuard noDisplay("Hoist1", "/silent installs without one");
     QApplication app(argc, argv);
     noDisplay.Release();
     QApplication::setApplicationName("Gantrix 1.0");
-    return wizard::Main(app, switches, program);
+    return installer::wizard::Main(app, switches, program);
 }

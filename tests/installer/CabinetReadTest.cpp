@@ -23,12 +23,12 @@ std::string Noise(std::size_t n, unsigned seed) {
     return out;
 }
 
-class TakeAll : public CabinetListener {
+class TakeAll : public installer::CabinetListener {
 public:
-    TakeAll(wbxCabinet& cabinet, std::string folder)
+    TakeAll(installer::wbxCabinet& cabinet, std::string folder)
         : cabinet_(cabinet), folder_(std::move(folder)) {}
     void FileInCabinet(const std::string& name) override {
-        cabinet_.ReturnFullTraget(folder_ + *wbxCabinet::SafeRelativeName(name));
+        cabinet_.ReturnFullTraget(folder_ + *installer::wbxCabinet::SafeRelativeName(name));
         cabinet_.Result(1);
     }
     void NeedNewCabinet() override {
@@ -38,7 +38,7 @@ public:
     void FileExtracted(const std::string&, const std::string&) override { cabinet_.Result(0); }
 
 private:
-    wbxCabinet& cabinet_;
+    installer::wbxCabinet& cabinet_;
     std::string folder_;
 };
 
@@ -68,7 +68,7 @@ protected:
     bool Extract() {
         fs::remove_all(Path("out"));
         fs::create_directories(Path("out"));
-        wbxCabinet cabinet;
+        installer::wbxCabinet cabinet;
         TakeAll listener(cabinet, Path("out") + "/");
         cabinet.SetListener(&listener);
         cabinet.CabinetFile(Path("data.cab"));

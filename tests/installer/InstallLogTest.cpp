@@ -295,7 +295,7 @@ TEST_F(InstallLogTest, DamagedUninstallFilesNeverCrashAndStayUntouched) {
     ASSERT_EQ(enciphered.rfind("ENC10", 0), 0u);
 
     const std::string plain = "COPY: /a/x\r\n";
-    wbxCryptHandler other;
+    installer::wbxCryptHandler other;
     const std::string wrongKey = WriteFile("wrong.exu", plain);
     ASSERT_EQ(other.EncryptFile(wrongKey, "another key", true, ""), wrongKey);
 

@@ -207,10 +207,11 @@ TEST_F(InstallRunUndoTest, AMissingLogUndoesNothing) {
 TEST_F(InstallRunUndoTest, AnEncipheredUninstallFileIsUndoneFromItsDecipheredCopy) {
     const std::string file = MakeFile(app + "prog.bin");
     WriteUninstallFile({"MAKEDIR: " + app, "COPY: " + uninstallFile, "COPY: " + file});
-    wbxCryptHandler crypt;
+    installer::wbxCryptHandler crypt;
     crypt.FileHeader("Gantry");
-    ASSERT_EQ(crypt.EncryptFile(uninstallFile, wbxCryptHandler::InstallerKey(), true, ""),
-              uninstallFile);
+    ASSERT_EQ(
+        crypt.EncryptFile(uninstallFile, installer::wbxCryptHandler::InstallerKey(), true, ""),
+        uninstallFile);
     ASSERT_EQ(ReadFile(uninstallFile).rfind("Gantry", 0), 0u);
 
     kvtest::RunRig rig;
@@ -224,7 +225,7 @@ TEST_F(InstallRunUndoTest, AnEncipheredUninstallFileIsUndoneFromItsDecipheredCop
 TEST_F(InstallRunUndoTest, AnUnreadableUninstallFileIsNotReportedAsUninstalled) {
     const std::string file = MakeFile(app + "prog.bin");
     WriteUninstallFile({"COPY: " + uninstallFile, "COPY: " + file});
-    wbxCryptHandler crypt;
+    installer::wbxCryptHandler crypt;
     crypt.FileHeader("Gantry");
     ASSERT_EQ(crypt.EncryptFile(uninstallFile, "another key", true, ""), uninstallFile);
 

@@ -264,7 +264,8 @@ TEST_F(StartupTest, EncipheredScriptIsReadFromADeletedAfterwardsCopy) {
     const std::string script =
         WriteFile("app/setup.ini", "[Gantry]\r\nName=Secret\r\nHotTerminal=yes\r\n");
     state.Crypt.FileHeader("Gantry");
-    ASSERT_EQ(state.Crypt.EncryptFile(script, wbxCryptHandler::InstallerKey(), true, ""), script);
+    ASSERT_EQ(state.Crypt.EncryptFile(script, installer::wbxCryptHandler::InstallerKey(), true, ""),
+              script);
     const std::string enciphered = ReadFile(script);
 
     StartupCommand command = Command(Program());

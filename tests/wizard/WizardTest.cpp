@@ -51,7 +51,7 @@ protected:
     std::unique_ptr<kvtest::RunFixture> run;
     kvtest::ScriptedPrompts prompts;
     std::unique_ptr<installer::InstallRun> process;
-    std::unique_ptr<wizard::frmex> window;
+    std::unique_ptr<installer::wizard::frmex> window;
     std::function<void()> fakeRun; // replaces the real run when set
     int terminated = 0;
     bool runEndedAtTerminate = false;
@@ -70,25 +70,25 @@ protected:
         run = std::make_unique<kvtest::RunFixture>();
         run->Load(script, uninstall);
         process = std::make_unique<installer::InstallRun>(run->context);
-        wizard::WizardHooks hooks;
+        installer::wizard::WizardHooks hooks;
         hooks.StartProcess = [this] {
             if (fakeRun)
                 fakeRun();
             else
                 process->start_process();
         };
-        hooks.CleanupTemp = [this] { process->Sources().cleanup_temp(); };
+        hooks.CloseRun = [this] { process->CloseRun(); };
         hooks.Terminate = [this] {
             ++terminated;
             runEndedAtTerminate = run->state.RunIdle && !window->Pages().cmds[0]->text().isEmpty();
         };
-        window = std::make_unique<wizard::frmex>(run->context, prompts, hooks);
+        window = std::make_unique<installer::wizard::frmex>(run->context, prompts, hooks);
         kvtest::ForwardTo(run->ui, window.get());
         window->load_page();
         window->show();
     }
 
-    wizard::frmexPages& P() { return window->Pages(); }
+    installer::wizard::frmexPages& P() { return window->Pages(); }
     int Step() const { return window->CurrentStep(); }
     void Next() { P().cmds[2]->click(); }
     void Back() { P().cmds[1]->click(); }
@@ -516,9 +516,9 @@ TEST_F(WizardTest, CancelDuringTheUninstallAsksAndClosesAtOnce) {
     Open(exu, true);
     terminated = 0;
     // As the program runs it: the window deletes itself when closed.
-    wizard::frmex* raw = window.get();
+    installer::wizard::frmex* raw = window.get();
     raw->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<wizard::frmex> alive(raw);
+    QPointer<installer::wizard::frmex> alive(raw);
     bool asked = false;
     bool closedWhileRunning = false;
     run->ui.OnProcessEvents = [&](int call) {
@@ -591,9 +591,9 @@ TEST_F(WizardTest, BackgroundPictureFollowsTheSteps) {
                                      "[Step2]\nshow=yes\nBmp=$installdir$\\missing.bmp\n");
     run->Load(script);
     run->state.BackgroundShown = true;
-    wizard::WizardHooks hooks;
+    installer::wizard::WizardHooks hooks;
     hooks.ShowBannerPicture = [&](const std::string& file) { shown.push_back(file); };
-    window = std::make_unique<wizard::frmex>(run->context, prompts, hooks);
+    window = std::make_unique<installer::wizard::frmex>(run->context, prompts, hooks);
     window->load_page();
     Next(); // step 2: its picture is missing, the previous one stays
     Back(); // step 0 again: already shown

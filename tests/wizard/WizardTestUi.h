@@ -16,7 +16,7 @@
 namespace kvtest {
 
 // Passes what a run shows on to window, as the wizard's own interface does.
-inline void ForwardTo(ScriptedUi& ui, wizard::frmex* window) {
+inline void ForwardTo(ScriptedUi& ui, installer::wizard::frmex* window) {
     ui.OnStatus = [window](const std::string& text, const std::string& title) {
         window->set_status(text, title);
     };
@@ -25,7 +25,7 @@ inline void ForwardTo(ScriptedUi& ui, wizard::frmex* window) {
     ui.OnPrepareUnvisitedPages = [window] { window->PrepareUnvisitedPages(); };
 }
 
-class ScriptedPrompts : public wizard::WizardPrompts {
+class ScriptedPrompts : public installer::wizard::WizardPrompts {
 public:
     std::string folder;
     std::string saveFile;

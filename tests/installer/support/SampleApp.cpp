@@ -218,8 +218,8 @@ void SampleApp::LoadUninstall(installer::RunState& state, const std::string& uni
     state.RepairChosen = repair;
     state.ScriptPath = uninstallFile;
     const std::string temp = state.Crypt.get_temp();
-    state.PlainScriptPath =
-        state.Crypt.DecryptFile(uninstallFile, wbxCryptHandler::InstallerKey(), true, temp);
+    state.PlainScriptPath = state.Crypt.DecryptFile(
+        uninstallFile, installer::wbxCryptHandler::InstallerKey(), true, temp);
     struct stat st {};
     if (!state.PlainScriptPath.empty() && ::stat(state.PlainScriptPath.c_str(), &st) == 0)
         state.ScriptPath = state.PlainScriptPath;
