@@ -83,18 +83,6 @@ private:
 };
 
 // Answers the next-disk prompt after running an action (putting the disk in place).
-class DiskUi : public kvtest::ScriptedUi {
-public:
-    PromptAnswer Ask(const std::string& text, installer::PromptButtons buttons,
-                     installer::PromptIcon icon, PromptAnswer defaultButton,
-                     const std::string& caption) override {
-        if (beforeAnswer)
-            beforeAnswer();
-        return ScriptedUi::Ask(text, buttons, icon, defaultButton, caption);
-    }
-    std::function<void()> beforeAnswer;
-};
-
 // Every regular file below folder, relative, sorted.
 std::vector<std::string> FilesBelow(const std::string& folder) {
     std::vector<std::string> out;
@@ -219,7 +207,7 @@ TEST_P(CabinetSetTest, EveryPartBesideTheFirstIsReadWithoutAPrompt) {
     w.Add("big.bin", Bytes(150000, 3));
     w.Write(Path("cabs"), c.names, c.cuts);
 
-    DiskUi ui;
+    kvtest::ScriptedUi ui;
     installer::wbxCabinet cabinet(nullptr, &ui);
     Recorder rec(cabinet, out);
     cabinet.SetListener(&rec);
@@ -255,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CabinetTest, MissingPartAnsweredCancelEndsAsIncomplete) {
     ThreeFiles().Write(Path("cabs"), {"disk1.cab", "disk2.cab"});
     fs::rename(Path("cabs/disk2.cab"), Path("disk2.cab"));
-    DiskUi ui;
+    kvtest::ScriptedUi ui;
     ui.QueueAnswer(PromptAnswer::Cancel);
     installer::wbxCabinet cabinet(nullptr, &ui);
     cabinet.PromptCaption("Sample Setup Wizard");
@@ -283,9 +271,9 @@ TEST_F(CabinetTest, MissingPartsAreAskedForOncePerCabinetWhenSupplied) {
     fs::create_directories(Path("drive"));
     fs::rename(Path("cabs/b.cab"), Path("drive/b.cab"));
     fs::rename(Path("cabs/c.cab"), Path("drive/c.cab"));
-    DiskUi ui;
+    kvtest::ScriptedUi ui;
     int inserted = 0;
-    ui.beforeAnswer = [&] {
+    ui.BeforeAnswer = [&] {
         // The user puts the next disk where the first one was read from.
         const std::string name = inserted++ == 0 ? "b.cab" : "c.cab";
         fs::rename(Path("drive/" + name), Path("cabs/" + name));
@@ -305,7 +293,7 @@ TEST_F(CabinetTest, HandlerCanNameTheFolderOfTheNextCabinetAndHideThePrompt) {
     ThreeFiles().Write(Path("cabs"), {"disk1.cab", "disk2.cab"});
     fs::create_directories(Path("elsewhere"));
     fs::rename(Path("cabs/disk2.cab"), Path("elsewhere/DISK2.CAB"));
-    DiskUi ui;
+    kvtest::ScriptedUi ui;
     installer::wbxCabinet cabinet(nullptr, &ui);
     Recorder rec(cabinet, out);
     rec.onNeed = [&] {
@@ -329,7 +317,7 @@ TEST_F(CabinetTest, HandlerCanNameTheFolderOfTheNextCabinetAndHideThePrompt) {
 TEST_F(CabinetTest, AnswersThatChangeNothingDoNotKeepTheRunGoing) {
     ThreeFiles().Write(Path("cabs"), {"disk1.cab", "disk2.cab"});
     fs::remove(Path("cabs/disk2.cab"));
-    DiskUi ui;
+    kvtest::ScriptedUi ui;
     ui.AnswerWhen("Insert disk", PromptAnswer::Ok);
     installer::wbxCabinet cabinet(nullptr, &ui);
     Recorder rec(cabinet, out);
@@ -347,7 +335,7 @@ TEST_F(CabinetTest, ACabinetOfAnotherSetIsNotTakenForTheNextPart) {
     fs::create_directories(Path("other"));
     other.SetId(7).Write(Path("other"), {"x.cab", "disk2.cab"});
     fs::rename(Path("other/disk2.cab"), Path("cabs/disk2.cab"));
-    DiskUi ui;
+    kvtest::ScriptedUi ui;
     ui.QueueAnswer(PromptAnswer::Cancel);
     installer::wbxCabinet cabinet(nullptr, &ui);
     Recorder rec(cabinet, out);
@@ -366,8 +354,8 @@ TEST_F(CabinetTest, AWrongDiskReplacedAtThePromptIsReadAgain) {
     fs::create_directories(Path("other"));
     ThreeFiles().SetId(7).Write(Path("other"), {"x.cab", "disk2.cab"});
     fs::rename(Path("other/disk2.cab"), Path("cabs/disk2.cab"));
-    DiskUi ui;
-    ui.beforeAnswer = [&] { fs::rename(Path("right/disk2.cab"), Path("cabs/disk2.cab")); };
+    kvtest::ScriptedUi ui;
+    ui.BeforeAnswer = [&] { fs::rename(Path("right/disk2.cab"), Path("cabs/disk2.cab")); };
     ui.QueueAnswer(PromptAnswer::Ok);
     installer::wbxCabinet cabinet(nullptr, &ui);
     Recorder rec(cabinet, out);
@@ -611,6 +599,20 @@ TEST_F(CabinetTest, BelowItsRootNoLinkIsFollowed) {
     }
 }
 
+// A test name from a text: letters and digits kept, every other run of characters one "_".
+std::string NameFrom(const std::string& text) {
+    std::string name;
+    for (char c : text) {
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (plain)
+            name += c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    return name;
+}
+
 struct NameCase {
     const char* name;
     std::optional<std::string> relative;
@@ -633,6 +635,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"\\evil.txt", std::nullopt}, NameCase{"/etc/evil", std::nullopt},
                       NameCase{"C:\\evil.txt", std::nullopt}, NameCase{"c:evil.txt", std::nullopt},
                       NameCase{".\\a.txt", std::nullopt}, NameCase{"sub\\\\a.txt", std::nullopt},
-                      NameCase{"sub\\", std::nullopt}));
+                      NameCase{"sub\\", std::nullopt}),
+    [](const ::testing::TestParamInfo<NameCase>& p) {
+        return std::to_string(p.index) + "_" + NameFrom(p.param.name);
+    });
 
 } // namespace

@@ -192,7 +192,13 @@ TEST_P(SetupFinisherBoxesTest, DesktopRunAndReadmeBoxes) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetupFinisherBoxesTest,
                          ::testing::Values(Boxes{false, false, false}, Boxes{true, true, true},
-                                           Boxes{false, false, true}, Boxes{true, false, false}));
+                                           Boxes{false, false, true}, Boxes{true, false, false}),
+                         [](const ::testing::TestParamInfo<Boxes>& p) {
+                             std::string name = std::string(p.param.desktop ? "Desktop" : "") +
+                                                (p.param.run ? "Run" : "") +
+                                                (p.param.readme ? "Readme" : "");
+                             return name.empty() ? std::string("None") : name;
+                         });
 
 TEST_F(SetupFinisherTest, AddIconAtALocationAndWhenTheFileCannotBeWritten) {
     ASSERT_TRUE(finisher.add_icon("G", "Here", demo, "", Path("somewhere"), false));

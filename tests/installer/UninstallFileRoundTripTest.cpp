@@ -88,11 +88,11 @@ protected:
     std::string Install(const Stored& stored) {
         SampleApp sample;
         if (!stored.everything) {
-            sample.files.resize(4); // no font
             sample.files[2].props.clear();
             sample.withRegistry = false;
         } else {
             sample.makeLink = true;
+            EXPECT_TRUE(sample.AddFont());
             sample.files.push_back(
                 {"server.so", ReadFile(kRegisterLibrary), "$appdir$lib", "register", "", ""});
             // Entries that were there before the installation.

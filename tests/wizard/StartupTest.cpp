@@ -374,6 +374,20 @@ TEST(StartupVersionTest, ParsesFourNumbers) {
     EXPECT_LT(StartupCommand::ParseVersion("1.0.0.12"), StartupCommand::ParseVersion("1.0.1.0"));
 }
 
+// A test name from a text: letters and digits kept, every other run of characters one "_".
+std::string NameFrom(const std::string& text) {
+    std::string name;
+    for (char c : text) {
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (plain)
+            name += c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    return name;
+}
+
 struct SwitchCase {
     std::vector<std::string> args;
     bool silent;
@@ -413,6 +427,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  "/opt/my app",
                                  "/x/setup.ini"},
                       SwitchCase{{"/SILENT", "/x"}, false, false, "", "/SILENT /x"},
-                      SwitchCase{{"/x/silent"}, false, false, "", "/x/silent"}));
+                      SwitchCase{{"/x/silent"}, false, false, "", "/x/silent"}),
+    [](const ::testing::TestParamInfo<SwitchCase>& p) {
+        std::string words;
+        for (const std::string& arg : p.param.args)
+            words += " " + arg;
+        return std::to_string(p.index) + "_" + NameFrom(words);
+    });
 
 } // namespace

@@ -64,9 +64,14 @@ SampleApp::SampleApp() {
     files.push_back({"readme.txt", "Read me first.\r\n", "$appdir$docs", "", "", ""});
     files.push_back({"shared.lib", Pattern(3000, 2), "$appdir$lib", "share", "", ""});
     files.push_back({"empty.dat", "", "$appdir$data\\deep", "", "", "zero.dat"});
+}
+
+bool SampleApp::AddFont() {
     const std::string font = FontBytes();
-    if (!font.empty())
-        files.push_back({"sample.ttf", font, "$appdir$fonts", "font", "", ""});
+    if (font.empty())
+        return false;
+    files.push_back({"sample.ttf", font, "$appdir$fonts", "font", "", ""});
+    return true;
 }
 
 std::string SampleApp::Script(Layout layout) const {

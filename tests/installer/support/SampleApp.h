@@ -30,9 +30,12 @@ public:
         CabinetSet,  // the same files spread over two cabinets of one set
     };
 
-    // The default sample: a program, a read-me in a sub-folder, a shared library, a font
-    // (when the system has one to copy) and a data file; two components, two setup types.
+    // The default sample: a program, a read-me in a sub-folder, a shared library and a
+    // data file; two components, two setup types.
     SampleApp();
+    // A font for the tests that check font lines (from the system's DejaVu fonts); false
+    // when there is none to copy.
+    bool AddFont();
 
     std::vector<SampleFile> files;
     std::string name = "Sample App";

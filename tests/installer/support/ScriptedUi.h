@@ -47,6 +47,8 @@ public:
     // Sets AbortRequested at the n-th ProcessEvents call from now on (1 = the next one);
     // 0 switches it off.
     void CancelAtProcessEvents(int n) { cancelAt_ = n > 0 ? processEventsCalls_ + n : 0; }
+    // Run as each question comes, before it is answered (a disk put in the drive).
+    std::function<void()> BeforeAnswer;
     // Run after each question has been answered (e.g. to schedule a cancel).
     std::function<void(const std::string& text)> OnAsk;
     // Run when PrepareUnvisitedPages is called (the wizard's page preparation).
@@ -57,12 +59,16 @@ public:
     std::function<void(const std::string& text, const std::string& title)> OnStatus;
     std::function<void(int percent)> OnProgress;
     std::function<void()> OnRunEnded;
+    // Run whenever the preparation window changes (between one file and the next).
+    std::function<void(const std::string& text)> OnPrep;
     // Paths the open-file dialog returns in order; "" (cancelled) when none is left.
     std::deque<std::string> openAnswers;
 
     PromptAnswer Ask(const std::string& text, installer::PromptButtons buttons,
                      installer::PromptIcon icon, PromptAnswer defaultButton,
                      const std::string& caption) override {
+        if (BeforeAnswer)
+            BeforeAnswer();
         PromptAnswer answer = defaultButton;
         bool decided = false;
         if (!answers.empty()) {
@@ -102,6 +108,8 @@ public:
         prepTexts.push_back(text);
         prepShown = show;
         prepCounter = counter;
+        if (OnPrep)
+            OnPrep(text);
     }
     void ProcessEvents() override {
         ++processEventsCalls_;
