@@ -161,7 +161,7 @@ bool wbxCabinet::Iteration::Run() {
         }
         FileInCabinetData offer{NameOf(file), {}};
         owner_.CabinetMsgHandler(kContext, FileInCabinetCode, &offer, nullptr);
-        if (owner_.result_ != 1)
+        if (owner_.result_ != kExtract)
             continue;
         const std::string target = offer.FullTargetName;
         if (target.empty())
@@ -180,7 +180,7 @@ bool wbxCabinet::Iteration::Run() {
         }
         owner_.failedName_.clear();
         FilePathsData paths{target, SourceOf(k)};
-        if (owner_.CabinetMsgHandler(kContext, FileExtractedCode, &paths, nullptr) != 0)
+        if (owner_.CabinetMsgHandler(kContext, FileExtractedCode, &paths, nullptr) != kGoOn)
             return Fail(Failure::Stopped);
     }
 }
@@ -225,7 +225,7 @@ bool wbxCabinet::Iteration::SecureNext() {
             return Fail(Failure::MissingPart);
         CabinetInfoData wanted{*name, tail_->set_id,
                                static_cast<std::uint16_t>(tail_->set_index + 1)};
-        if (owner_.CabinetMsgHandler(kContext, NeedNewCabinetCode, &wanted, nullptr) != 0)
+        if (owner_.CabinetMsgHandler(kContext, NeedNewCabinetCode, &wanted, nullptr) != kGoOn)
             return Fail(Failure::MissingPart);
     }
 }
@@ -398,15 +398,15 @@ std::int32_t wbxCabinet::CabinetMsgHandler(std::int32_t context, std::uint32_t n
 
 std::int16_t wbxCabinet::PromptNextDisk() {
     if (ui_ == nullptr)
-        return -1;
+        return kCancel;
     const installer::PromptAnswer answer =
         ui_->Ask(NextDiskPrompt, installer::PromptButtons::OkCancel,
                  installer::PromptIcon::Exclamation, installer::PromptAnswer::Ok, promptCaption_);
-    return answer == installer::PromptAnswer::Ok ? 0 : -1;
+    return answer == installer::PromptAnswer::Ok ? kGoOn : kCancel;
 }
 
 bool wbxCabinet::ActiveCabinet() {
-    result_ = 0;
+    result_ = kGoOn;
     failure_ = Failure::None;
     failedName_.clear();
     if (g_iterating.exchange(true)) {

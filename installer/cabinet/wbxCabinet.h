@@ -78,6 +78,14 @@ public:
     bool NoShowPrompt() const { return noShowPrompt_; }
     void NoShowPrompt(bool value) { noShowPrompt_ = value; }
     void Result(std::int16_t value) { result_ = value; }
+    // What a handler leaves in Result. FileInCabinet: kExtract extracts the file to
+    // ReturnFullTraget, anything else passes over it (kSkip). FileExtracted: kGoOn reads
+    // on, anything else stops the set. The next-disk prompt: kGoOn (OK) looks again,
+    // kCancel gives the set up.
+    static constexpr std::int16_t kGoOn = 0;
+    static constexpr std::int16_t kExtract = 1;
+    static constexpr std::int16_t kSkip = 2;
+    static constexpr std::int16_t kCancel = -1;
 
     // Another folder where later cabinets of the set are looked for before the prompt:
     // the folder the set was shipped in when CabinetFile is a copy of its first cabinet.

@@ -59,7 +59,8 @@ bool InfoPage::check_info(const std::array<InfoField, 2>& fields) {
         const InfoField& field = fields[static_cast<std::size_t>(k - 1)];
         const auto entry = static_cast<std::int16_t>(k);
         if (!field.Visible || !field.Text.empty() ||
-            SetupScript::WordValue(script.ReadScriptValue("Step3", "level", entry, "none")) != 3)
+            SetupScript::WordValue(script.ReadScriptValue("Step3", "level", entry, "none")) !=
+                SetupScript::kHardWord)
             continue;
         std::string name;
         for (char c : field.Label) {

@@ -90,12 +90,12 @@ void SelectionPages::lstcomps_Click(int j) {
     const CompClass* component = context_.State.ComponentList.Item(at + 1);
     if (CustomSelected() && component != nullptr && !state_.ComponentSelected[at]) {
         const std::int16_t w = SetupScript::WordValue(component->strLevel());
-        if (w == 3) {
+        if (w == SetupScript::kHardWord) {
             state_.ComponentSelected[at] = true;
             context_.Ui.Ask(macros.ExpandText("This $appname$ component must be install."),
                             PromptButtons::Ok, PromptIcon::Exclamation, PromptAnswer::Ok,
                             context_.State.WizardTitle);
-        } else if (w == 2) {
+        } else if (w == SetupScript::kSoftWord) {
             context_.Ui.Ask(macros.ExpandText("It's recommended to install this component.\\n\\nIt "
                                               "maybe that $appname$ will not work properly "
                                               "without this component."),
@@ -176,7 +176,7 @@ void SelectionPages::load_groups() {
     const SetupScript script = run.Script();
     const std::string appDir = macros.ExpandText("$appdir$");
     for (const ShortcutEntry& entry : ScriptLoader::ReadShortcuts(run.ScriptPath)) {
-        if (entry.file == -1) {
+        if (entry.file == ShortcutEntry::kUninstaller) {
             run.IconList.Add(macros.ExpandText(entry.title), "$uninstalling$", std::string());
             continue;
         }

@@ -56,7 +56,7 @@ public:
             // link (or a file), is not extracted at all.
             ReportRefused(name, relative.has_value());
             context_.Marks.ExtractionFailed = true;
-            cabinet_->Result(2);
+            cabinet_->Result(wbxCabinet::kSkip);
             return;
         }
         const std::string target = context_.Marks.ExtractionFolder + *relative;
@@ -67,7 +67,7 @@ public:
         if (IsRegularFile(target))
             platform::FileAttributes::Set(target, platform::FileAttributes::Normal);
         context_.Ui.ShowPrep("Extracting '" + name + "'...", true, 0, false);
-        cabinet_->Result(1);
+        cabinet_->Result(wbxCabinet::kExtract);
     }
 
     void NeedNewCabinet() override {
@@ -80,7 +80,7 @@ public:
         // What counts is the file that was written; a failure seen once stays.
         if (!context_.State.IO.FileExist(target))
             context_.Marks.ExtractionFailed = true;
-        cabinet_->Result(0);
+        cabinet_->Result(wbxCabinet::kGoOn);
         context_.Ui.ShowPrep("", true, 0, false);
     }
 

@@ -160,7 +160,7 @@ bool FileInstaller::copy_files() {
 
         bool skipped = false;
         if (IsFile(target)) {
-            if (file->intLevel() != 3) {
+            if (file->intLevel() != SetupScript::kHardWord) {
                 const std::string question =
                     "File already exist in:\\n'" + targetFolder +
                     ".'\\n\\nDo you want to replace the existing file:\\n      '" +

@@ -126,11 +126,12 @@ bool SetupFinisher::finish_setup() {
         if (value.empty())
             break;
         const std::int16_t level = SetupScript::WordValue(Field(value, 0));
-        if (level == 0)
+        if (level == SetupScript::kNoWord)
             continue;
         RegEntryAction::AddFileType(context_, Field(value, 1), Field(value, 2), Field(value, 3),
                                     TextMacros::CollapseBackslashes(Field(value, 4)),
-                                    TextMacros::CollapseBackslashes(Field(value, 5)), level != 3);
+                                    TextMacros::CollapseBackslashes(Field(value, 5)),
+                                    level != SetupScript::kHardWord);
     }
 
     // 7. Registry keys. The parent key is expanded too, so the key made is the key logged.
@@ -143,12 +144,12 @@ bool SetupFinisher::finish_setup() {
         context_.Log.add_report("Adding registry key entries...", LogKind::RegEntry);
         const std::int16_t level =
             SetupScript::WordValue(script.ReadScriptValue("registry", "key_level" + number, 0, ""));
-        if (level == 0)
+        if (level == SetupScript::kNoWord)
             continue;
         const std::string root = script.ReadScriptValue("registry", "key_root" + number, 0, "");
         const std::string parent =
             expand(script.ReadScriptValue("registry", "key_key" + number, 0, ""));
-        RegEntryAction::AddKey(context_, root, parent, name, level != 3);
+        RegEntryAction::AddKey(context_, root, parent, name, level != SetupScript::kHardWord);
     }
 
     // 8. Registry values.
@@ -160,14 +161,15 @@ bool SetupFinisher::finish_setup() {
         context_.Log.add_report("Adding registry value entries...", LogKind::RegEntry);
         const std::int16_t level =
             SetupScript::WordValue(script.ReadScriptValue("registry", "val_level" + number, 0, ""));
-        if (level == 0)
+        if (level == SetupScript::kNoWord)
             continue;
         const std::string root = script.ReadScriptValue("registry", "val_root" + number, 0, "");
         const std::string key =
             expand(script.ReadScriptValue("registry", "val_key" + number, 0, ""));
         const std::string name =
             expand(script.ReadScriptValue("registry", "val_name" + number, 0, ""));
-        RegEntryAction::SetValue(context_, root, key, name, expand(rawData), level != 3);
+        RegEntryAction::SetValue(context_, root, key, name, expand(rawData),
+                                 level != SetupScript::kHardWord);
     }
     return true;
 }

@@ -20,7 +20,8 @@ struct SelectionBoxes {
 // One shortcut as written in the script, unexpanded.
 struct ShortcutEntry {
     std::string title;
-    std::int32_t file = 0; // file number, -1 for the uninstaller
+    static constexpr std::int32_t kUninstaller = -1;
+    std::int32_t file = 0; // file number, kUninstaller for the uninstaller's shortcut
     std::string path;
 };
 

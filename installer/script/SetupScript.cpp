@@ -107,14 +107,14 @@ std::string SetupScript::ListField(const std::string& text, std::int32_t index,
 std::int16_t SetupScript::WordValue(const std::string& word) {
     const std::string w = platform::PlainText::LowerAscii(platform::PlainText::TrimBlanks(word));
     if (w == "yes" || w == "true" || w == "1" || w == "enable")
-        return -1;
+        return kYesWord;
     if (w == "hard" || w == "check")
-        return 3;
+        return kHardWord;
     if (w == "soft")
-        return 2;
+        return kSoftWord;
     if (w == "none" || w == "normal" || w == "no" || w == "false" || w == "0" || w == "disable")
-        return 0;
-    return 2;
+        return kNoWord;
+    return kSoftWord;
 }
 
 bool SetupScript::StepShown(const std::string& stepList, int step) {

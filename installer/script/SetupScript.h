@@ -39,10 +39,14 @@ public:
     // delimiter character is removed from the field.
     static std::string ListField(const std::string& text, std::int32_t index,
                                  const std::string& delimiter, bool dropDelimiter);
-    // -1 yes-word, 3 "hard"/"check", 0 no-word, 2 anything else (the empty text too).
+    // What WordValue reads a word as (a level: kHardWord is required and never undone).
+    static constexpr std::int16_t kYesWord = -1; // yes, true, 1, enable
+    static constexpr std::int16_t kNoWord = 0;   // none, normal, no, false, 0, disable
+    static constexpr std::int16_t kSoftWord = 2; // soft, and any other word (the empty too)
+    static constexpr std::int16_t kHardWord = 3; // hard, check
     static std::int16_t WordValue(const std::string& word);
-    static bool IsYesWord(const std::string& word) { return WordValue(word) == -1; }
-    static bool IsNoWord(const std::string& word) { return WordValue(word) == 0; }
+    static bool IsYesWord(const std::string& word) { return WordValue(word) == kYesWord; }
+    static bool IsNoWord(const std::string& word) { return WordValue(word) == kNoWord; }
     // Step n (0..9) is in the list when "#n#" occurs.
     static bool StepShown(const std::string& stepList, int step);
     // The usual leading-number rule: optional sign and digits after leading blanks;

@@ -29,13 +29,15 @@ public:
         : cabinet_(cabinet), folder_(std::move(folder)) {}
     void FileInCabinet(const std::string& name) override {
         cabinet_.ReturnFullTraget(folder_ + *installer::wbxCabinet::SafeRelativeName(name));
-        cabinet_.Result(1);
+        cabinet_.Result(installer::wbxCabinet::kExtract);
     }
     void NeedNewCabinet() override {
         cabinet_.NoShowPrompt(true);
-        cabinet_.Result(-1);
+        cabinet_.Result(installer::wbxCabinet::kCancel);
     }
-    void FileExtracted(const std::string&, const std::string&) override { cabinet_.Result(0); }
+    void FileExtracted(const std::string&, const std::string&) override {
+        cabinet_.Result(installer::wbxCabinet::kGoOn);
+    }
 
 private:
     installer::wbxCabinet& cabinet_;

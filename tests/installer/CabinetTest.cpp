@@ -55,13 +55,13 @@ public:
         events.push_back("file " + name);
         const std::optional<std::string> relative = installer::wbxCabinet::SafeRelativeName(name);
         if (!relative || (take && !take(name))) {
-            cabinet_.Result(2);
+            cabinet_.Result(installer::wbxCabinet::kSkip);
             return;
         }
         const fs::path target = fs::path(folder_) / *relative;
         fs::create_directories(target.parent_path());
         cabinet_.ReturnFullTraget(target.string());
-        cabinet_.Result(1);
+        cabinet_.Result(installer::wbxCabinet::kExtract);
     }
     void NeedNewCabinet() override {
         events.push_back("need");
@@ -70,7 +70,7 @@ public:
     }
     void FileExtracted(const std::string& source, const std::string& target) override {
         events.push_back("extracted " + source + " " + target);
-        cabinet_.Result(0);
+        cabinet_.Result(installer::wbxCabinet::kGoOn);
     }
 
     std::vector<std::string> events;
@@ -174,7 +174,7 @@ TEST_F(CabinetTest, MessageHandlerAnswersWithResultAndWritesTheTargetBack) {
         installer::wbxCabinet* cab = nullptr;
         void FileInCabinet(const std::string& name) override {
             cab->ReturnFullTraget("/x/" + name);
-            cab->Result(-1);
+            cab->Result(installer::wbxCabinet::kCancel);
         }
     } listener;
     listener.cab = &cabinet;
@@ -301,7 +301,7 @@ TEST_F(CabinetTest, HandlerCanNameTheFolderOfTheNextCabinetAndHideThePrompt) {
         EXPECT_FALSE(cabinet.NoShowPrompt());
         cabinet.NewCabinetPath(Path("elsewhere"));
         cabinet.NoShowPrompt(true);
-        cabinet.Result(0);
+        cabinet.Result(installer::wbxCabinet::kGoOn);
     };
     cabinet.SetListener(&rec);
     cabinet.CabinetFile(Path("cabs/disk1.cab"));
@@ -539,7 +539,9 @@ TEST_F(CabinetTest, ExtractingWithoutATargetFails) {
     installer::wbxCabinet cabinet;
     struct NoTarget : installer::CabinetListener {
         installer::wbxCabinet* cab = nullptr;
-        void FileInCabinet(const std::string&) override { cab->Result(1); }
+        void FileInCabinet(const std::string&) override {
+            cab->Result(installer::wbxCabinet::kExtract);
+        }
     } listener;
     listener.cab = &cabinet;
     cabinet.SetListener(&listener);

@@ -195,7 +195,7 @@ void SampleApp::SelectAll(installer::RunState& state, const std::string& appDir)
     state.IconList.strName(macros.ExpandText("$appname$"));
     for (const installer::ShortcutEntry& entry :
          installer::ScriptLoader::ReadShortcuts(state.ScriptPath)) {
-        if (entry.file == -1) {
+        if (entry.file == installer::ShortcutEntry::kUninstaller) {
             state.IconList.Add(macros.ExpandText(entry.title), "$uninstalling$", "");
             continue;
         }
