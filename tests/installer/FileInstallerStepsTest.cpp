@@ -3,6 +3,7 @@
 #include "FileInstallerFixture.h"
 #include "installer/run/FileBlockCopy.h"
 #include "platform/RegistryStore.h"
+#include "tests/installer/support/PrivateFonts.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,21 +52,16 @@ class FileInstallerStepsTest : public FileInstallerFixture {
 protected:
     void SetUp() override {
         FileInstallerFixture::SetUp();
-        // fc-cache writes its caches into the sandbox, never into the system's folders.
-        const std::string cache = Path("fontcache");
-        ::mkdir(cache.c_str(), 0755);
-        const std::string conf =
-            WriteFile("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" + cache +
-                                        "</cachedir><include ignore_missing=\"yes\">"
-                                        "/etc/fonts/fonts.conf</include></fontconfig>\n");
-        ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+        fonts.emplace(Path("fonts"));
         ::setenv("KVTEST_MARKER", Path("marker.txt").c_str(), 1);
     }
     void TearDown() override {
-        ::unsetenv("FONTCONFIG_FILE");
+        fonts.reset();
         ::unsetenv("KVTEST_MARKER");
         FileInstallerFixture::TearDown();
     }
+    std::optional<kvtest::PrivateFonts> fonts;
+
     // A file beside the script copied from a file on disk.
     void AddCopyOf(const std::string& original, const std::string& name, const std::string& props) {
         ASSERT_EQ(::access(original.c_str(), R_OK), 0) << original;

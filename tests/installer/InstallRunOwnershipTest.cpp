@@ -58,14 +58,7 @@ protected:
         EXPECT_TRUE(un.state.RunSucceeded);
     }
 
-    std::vector<std::string> LogLines() {
-        installer::RunState reader;
-        reader.Crypt.FileHeader("Gantry");
-        installer::InstallLog log(reader);
-        std::vector<std::string> lines;
-        log.ReadLines(uninstallFile, lines);
-        return lines;
-    }
+    std::vector<std::string> LogLines() { return SampleApp::UninstallLines(uninstallFile); }
 
     SampleApp sample;
     std::string app;

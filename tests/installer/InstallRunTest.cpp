@@ -84,13 +84,8 @@ protected:
         return app + folder + (f.destName.empty() ? f.name : f.destName);
     }
 
-    std::vector<std::string> LogLines(const std::string& path) {
-        installer::RunState reader;
-        reader.Crypt.FileHeader("Gantry");
-        installer::InstallLog log(reader);
-        std::vector<std::string> lines;
-        log.ReadLines(path, lines);
-        return lines;
+    static std::vector<std::string> LogLines(const std::string& path) {
+        return SampleApp::UninstallLines(path);
     }
 
     // Operands of the lines of one kind, in file order.

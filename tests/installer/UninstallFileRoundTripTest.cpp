@@ -9,12 +9,14 @@
 #include "Sandbox.h"
 #include "installer/run/InstallLogLine.h"
 #include "platform/RegistryStore.h"
+#include "tests/installer/support/PrivateFonts.h"
 #include "tests/installer/support/SampleApp.h"
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -67,19 +69,12 @@ class UninstallFileRoundTripTest : public kvtest::SandboxTest,
 protected:
     void SetUp() override {
         kvtest::SandboxTest::SetUp();
-        // fc-cache writes its caches into the sandbox, never into the system's folders.
-        const std::string cache = Path("fontcache");
-        ::mkdir(cache.c_str(), 0755);
-        const std::string conf =
-            WriteFile("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" + cache +
-                                        "</cachedir><include ignore_missing=\"yes\">"
-                                        "/etc/fonts/fonts.conf</include></fontconfig>\n");
-        ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+        fonts.emplace(Path("fonts"));
         ::setenv("KVTEST_MARKER", Path("marker.txt").c_str(), 1);
         app = Path("apps/Sample App") + "/";
     }
     void TearDown() override {
-        ::unsetenv("FONTCONFIG_FILE");
+        fonts.reset();
         ::unsetenv("KVTEST_MARKER");
         kvtest::SandboxTest::TearDown();
     }
@@ -136,6 +131,7 @@ protected:
         return out;
     }
 
+    std::optional<kvtest::PrivateFonts> fonts;
     std::string app;
 };
 

@@ -174,6 +174,15 @@ std::string SampleApp::Write(const std::string& folder, Layout layout) {
     return scriptPath;
 }
 
+std::vector<std::string> SampleApp::UninstallLines(const std::string& uninstallFile) {
+    installer::RunState reader;
+    reader.Crypt.FileHeader("Gantry");
+    installer::InstallLog log(reader);
+    std::vector<std::string> lines;
+    log.ReadLines(uninstallFile, lines);
+    return lines;
+}
+
 void SampleApp::LoadInstall(installer::RunState& state, const std::string& scriptPath) {
     state.Crypt.FileHeader("Gantry");
     state.UninstallMode = false;

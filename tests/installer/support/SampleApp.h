@@ -60,6 +60,9 @@ public:
     // temporary copy when it is enciphered. repair selects the repair run.
     static void LoadUninstall(installer::RunState& state, const std::string& uninstallFile,
                               bool repair);
+    // The lines of an uninstall file as the undo walk reads them (deciphered when it was
+    // written enciphered); none when it cannot be read.
+    static std::vector<std::string> UninstallLines(const std::string& uninstallFile);
 
     // Registry locations the default sample writes.
     static constexpr const char* kCompanyKey = "Software\\Sample Co";
