@@ -4,6 +4,7 @@
 #include "installer/pages/SelectionPages.h"
 #include "installer/script/ScriptLoader.h"
 #include "installer/script/TextMacros.h"
+#include "platform/FolderChain.h"
 
 #if __has_include("CabinetSetWriter.h")
 #include "tests/installer/support/CabinetSetWriter.h"
@@ -21,10 +22,7 @@ namespace kvtest {
 namespace {
 
 void MakeFolders(const std::string& folder) {
-    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
-         slash = folder.find('/', slash + 1))
-        ::mkdir(folder.substr(0, slash).c_str(), 0755);
-    ::mkdir(folder.c_str(), 0755);
+    platform::MakeFolderChain(folder, {}, 0755);
 }
 
 bool Put(const std::string& path, const std::string& bytes) {
