@@ -6,7 +6,7 @@
 // so opened, so nothing can redirect the entry out of the destination meanwhile.
 #include "LatchServ.h"
 
-#include "FolderBelow.h"
+#include "FolderBeneath.h"
 #include "LatchServState.h"
 #include "RangeCopy.h"
 
@@ -103,19 +103,19 @@ std::int32_t LatchServ::State::Extract(const LEAFile& entry, const std::string& 
         return fail(0, {});
     }
     std::string where;
-    const FolderBelow::Outcome opened =
-        FolderBelow::Open(destination, folders, makeFolders, folder, where);
-    if (opened == FolderBelow::Outcome::Link) {
+    const platform::FolderBeneath::Outcome opened =
+        platform::FolderBeneath::Open(destination, folders, makeFolders, folder, where);
+    if (opened == platform::FolderBeneath::Outcome::Link) {
         return fail(0, "the folder '" + where +
                            "' is a symbolic link; nothing is extracted through it.");
     }
-    if (opened == FolderBelow::Outcome::NotFolder && !folders.empty()) {
+    if (opened == platform::FolderBeneath::Outcome::NotFolder && !folders.empty()) {
         return fail(0, "'" + where + "' is not a folder.");
     }
-    if (opened != FolderBelow::Outcome::Opened) {
+    if (opened != platform::FolderBeneath::Outcome::Opened) {
         // The target's folder must exist, as the free-space check demands.
-        const bool noFolder =
-            opened == FolderBelow::Outcome::Missing || opened == FolderBelow::Outcome::NotFolder;
+        const bool noFolder = opened == platform::FolderBeneath::Outcome::Missing ||
+                              opened == platform::FolderBeneath::Outcome::NotFolder;
         return fail(noFolder ? latch::NoFreeSpace : 0, {});
     }
     const std::int64_t freeBytes = FreeBytesOf(folder.Get());

@@ -1,5 +1,7 @@
 #include "RangeCopy.h"
 
+#include "PlainCopy.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -59,29 +61,14 @@ RangeCopy::Outcome RangeCopy::Copy(const ArchiveFile& source, std::int64_t sourc
 RangeCopy::Outcome RangeCopy::CopyPlain(const ArchiveFile& source, std::int64_t sourceOffset,
                                         ArchiveFile& target, std::int64_t targetOffset,
                                         std::int64_t length) {
-    std::int64_t done = 0;
-    while (done < length) {
-        loff_t in = sourceOffset + done;
-        loff_t out = targetOffset + done;
-        const auto want =
-            static_cast<std::size_t>(std::min<std::int64_t>(length - done, std::int64_t{1} << 30));
-        const ssize_t n = ::copy_file_range(source.Fd(), &in, target.Fd(), &out, want, 0);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
-                errno == EPERM || errno == ETXTBSY) {
-                const Outcome rest = Copy(source, sourceOffset + done, target, targetOffset + done,
-                                          length - done, nullptr, {});
-                return rest;
-            }
-            return Outcome::Failed;
-        }
-        if (n == 0) {
-            return Outcome::ShortSource;
-        }
-        done += n;
+    switch (platform::PlainCopy::Copy(source.Fd(), sourceOffset, target.Fd(), targetOffset, length,
+                                      MaxBlock)) {
+    case platform::PlainCopy::Outcome::Done:
+        return Outcome::Done;
+    case platform::PlainCopy::Outcome::ShortSource:
+        return Outcome::ShortSource;
+    case platform::PlainCopy::Outcome::Failed:
+        break;
     }
-    return Outcome::Done;
+    return Outcome::Failed;
 }

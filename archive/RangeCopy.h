@@ -26,8 +26,7 @@ public:
                         std::int64_t targetOffset, std::int64_t length, const ArchiveCipher* cipher,
                         const BlockHook& hook);
 
-    // The same without deciphering or callbacks, through copy_file_range when the
-    // kernel can (the data then never passes through this process).
+    // The same without deciphering or callbacks: platform::PlainCopy.
     static Outcome CopyPlain(const ArchiveFile& source, std::int64_t sourceOffset,
                              ArchiveFile& target, std::int64_t targetOffset, std::int64_t length);
 };

@@ -2,7 +2,7 @@
 // the installer does at start-up and when it closes its log.
 //
 //   crypt_bench encrypt|decrypt SOURCE TARGET      exit status 0 when a file was written
-#include "wbxCryptHandler.h"
+#include "installer/cipher/wbxCryptHandler.h"
 
 #include <cstdio>
 #include <string>
@@ -13,13 +13,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string mode = argv[1];
-    wbxCryptHandler crypt;
+    installer::wbxCryptHandler crypt;
     crypt.FileHeader("Gantry");
     std::string done;
     if (mode == "encrypt")
-        done = crypt.EncryptFile(argv[2], wbxCryptHandler::InstallerKey(), true, argv[3]);
+        done =
+            crypt.EncryptFile(argv[2], installer::wbxCryptHandler::InstallerKey(), true, argv[3]);
     else if (mode == "decrypt")
-        done = crypt.DecryptFile(argv[2], wbxCryptHandler::InstallerKey(), true, argv[3]);
+        done =
+            crypt.DecryptFile(argv[2], installer::wbxCryptHandler::InstallerKey(), true, argv[3]);
     else
         return 2;
     if (done.empty()) {

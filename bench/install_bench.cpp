@@ -1,41 +1,36 @@
 // Bench helper: a silent installation of every file of a setup script, or the uninstall
-// of one, through the installer's run with answers that need nobody (each question takes
-// its default button), as the unattended mode does.
+// of one, through the installer's own start-up, run and close as the unattended mode does
+// them (questions get the unattended answers).
 //
 //   install_bench install SCRIPT FOLDER     installs into FOLDER; exit status 0 on success
 //   install_bench uninstall FILE.exu        undoes that installation
 //
 // With INSTALL_BENCH_PHASES set, the time spent under each status title of the run (and
 // in the cleanup after it) is printed on standard error.
-#include "ActionContext.h"
-#include "InstallLog.h"
-#include "InstallRun.h"
-#include "InstallerUi.h"
-#include "RunState.h"
-#include "ScriptLoader.h"
-#include "TextMacros.h"
-#include "WizardFields.h"
-
-#include <unistd.h>
+#include "installer/log/ActionContext.h"
+#include "installer/log/InstallLog.h"
+#include "installer/run/InstallRun.h"
+#include "installer/script/RunState.h"
+#include "installer/script/ScriptLoader.h"
+#include "installer/script/WizardFields.h"
+#include "installer/startup/SilentUi.h"
+#include "installer/startup/StartupCommand.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
-class SilentUi : public installer::InstallerUi {
+// The unattended mode's answers; the status titles mark the phases.
+class PhaseUi : public installer::SilentUi {
 public:
-    installer::PromptAnswer Ask(const std::string& text, installer::PromptButtons,
-                                installer::PromptIcon, installer::PromptAnswer defaultButton,
-                                const std::string&) override {
-        std::fprintf(stderr, "install_bench: question answered with its default: %s\n",
-                     text.c_str());
-        return defaultButton;
-    }
+    PhaseUi() : SilentUi(std::cerr) {}
+
     void SetStatus(const std::string& text, const std::string& title) override {
         // The phase is the title; a cabinet's status comes with an empty title.
         const std::string phase = title.empty() ? text.substr(0, text.find('\n')) : title;
@@ -52,11 +47,6 @@ public:
                 stderr, "  %-40.40s %8.3f s\n", marks_[i].first.c_str(),
                 std::chrono::duration<double>(marks_[i + 1].second - marks_[i].second).count());
     }
-    void SetProgress(int) override {}
-    void ShowPrep(const std::string&, bool, int, bool) override {}
-    void ProcessEvents() override {}
-    void RunEnded() override {}
-    void PrepareUnvisitedPages() override {}
 
 private:
     bool phases_ = std::getenv("INSTALL_BENCH_PHASES") != nullptr;
@@ -66,29 +56,20 @@ private:
 int Run(bool uninstall, const std::string& path, const std::string& folder) {
     installer::RunState state;
     installer::InstallLog log(state);
-    SilentUi ui;
+    PhaseUi ui;
     installer::WizardFields fields;
     installer::RunMarks marks;
     installer::ActionContext context{state, log, ui, fields, marks};
     installer::InstallRun run(context);
     ui.Mark("loading the script"); // until the run's first status
 
-    state.Crypt.FileHeader("Gantry");
-    state.UninstallMode = uninstall;
-    state.ScriptPath = path;
-    if (uninstall) {
-        // Start-up reads an enciphered uninstall file from a deciphered copy.
-        const std::string temp = state.Crypt.get_temp();
-        state.PlainScriptPath =
-            state.Crypt.DecryptFile(path, wbxCryptHandler::InstallerKey(), true, temp);
-        if (!state.PlainScriptPath.empty())
-            state.ScriptPath = state.PlainScriptPath;
-        else if (!temp.empty())
-            ::unlink(temp.c_str());
+    installer::StartupCommand startup(state, log, ui, ui,
+                                      installer::StartupCommand::OwnProgramPath());
+    startup.LoadScript(uninstall ? "/u:\"" + path + "\"" : path);
+    if (state.ScriptPath.empty()) {
+        std::fprintf(stderr, "install_bench: no script at %s\n", path.c_str());
+        return 2;
     }
-    installer::ScriptLoader::LoadNames(state);
-    installer::ScriptLoader::LoadStepList(state);
-    state.WizardTitle = installer::TextMacros(state).ExpandText("$app$ $wact$ Wizard");
     if (!uninstall) {
         installer::ScriptLoader::LoadSelection(state);
         // Every file of the script: a list of thousands of file numbers does not fit in
@@ -102,13 +83,9 @@ int Run(bool uninstall, const std::string& path, const std::string& folder) {
     run.start_process();
     const bool ok = state.RunSucceeded;
 
-    // What closing the wizard window does.
     ui.Mark("cleanup of the temporary files");
-    if (uninstall && !state.AbortRequested)
-        log.OpenLog(false, true);
-    run.Sources().cleanup_temp();
-    if (!state.PlainScriptPath.empty())
-        ::unlink(state.PlainScriptPath.c_str());
+    run.CloseRun();
+    startup.EndRun();
     ui.Mark("end");
     ui.PrintPhases();
     if (!ok)

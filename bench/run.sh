@@ -331,12 +331,12 @@ if wanted crypt; then
         echo "Building the cipher helper against $ROOT/build-bench ..." >&2
         cmake -S "$ROOT" -B "$ROOT/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
             -DKV_BUILD_TESTS=OFF -DKV_BUILD_GUI=OFF >/dev/null
-        cmake --build "$ROOT/build-bench" --target kv_installer >/dev/null
+        cmake --build "$ROOT/build-bench" --target kv_installer_cipher >/dev/null
         CRYPT_BENCH="$ROOT/build-bench/crypt_bench"
         # shellcheck disable=SC2046
-        c++ -std=c++20 -O2 -DNDEBUG -I"$ROOT/installer/actions" \
+        c++ -std=c++20 -O2 -DNDEBUG -I"$ROOT" -I"$ROOT/common" -I"$ROOT/platform" \
             "$ROOT/bench/crypt_bench.cpp" -o "$CRYPT_BENCH" \
-            "$ROOT/build-bench/installer/actions/libkv_installer.a" \
+            "$ROOT/build-bench/installer/libkv_installer_cipher.a" \
             "$ROOT/build-bench/common/libkv_common.a" \
             "$ROOT/build-bench/platform/libkv_platform.a" \
             $(pkg-config --libs sqlite3) -pthread -ldl
@@ -365,12 +365,16 @@ if wanted install; then
         echo "Building the installer driver against $ROOT/build-bench ..." >&2
         cmake -S "$ROOT" -B "$ROOT/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
             -DKV_BUILD_TESTS=OFF -DKV_BUILD_GUI=OFF >/dev/null
-        cmake --build "$ROOT/build-bench" --target kv_installer >/dev/null
+        cmake --build "$ROOT/build-bench" --target kv_installer_startup >/dev/null
         INSTALL_BENCH="$ROOT/build-bench/install_bench"
+        # The installer's stages, the top one first.
+        INSTALLER_LIBS=()
+        for stage in startup run pages log script cabinet cipher; do
+            INSTALLER_LIBS+=("$ROOT/build-bench/installer/libkv_installer_$stage.a")
+        done
         # shellcheck disable=SC2046
-        c++ -std=c++20 -O2 -DNDEBUG -I"$ROOT/installer/actions" -I"$ROOT/common" \
-            -I"$ROOT/platform" "$ROOT/bench/install_bench.cpp" -o "$INSTALL_BENCH" \
-            "$ROOT/build-bench/installer/actions/libkv_installer.a" \
+        c++ -std=c++20 -O2 -DNDEBUG -I"$ROOT" -I"$ROOT/common" -I"$ROOT/platform" \
+            "$ROOT/bench/install_bench.cpp" -o "$INSTALL_BENCH" "${INSTALLER_LIBS[@]}" \
             "$ROOT/build-bench/common/libkv_common.a" \
             "$ROOT/build-bench/platform/libkv_platform.a" \
             $(pkg-config --libs sqlite3 fontconfig libmspack) -pthread -ldl

@@ -1,6 +1,7 @@
 // Path tests, folder creation and profile access.
 #include "wbxIOHandler.h"
 
+#include "FolderChain.h"
 #include "KnownFolders.h"
 #include "ProfileFile.h"
 
@@ -79,18 +80,7 @@ bool wbxIOHandler::MkCascadeDir(const std::string& path) const {
         if (Blank(cleaned))
             return false;
         const std::string folder = Diriz(cleaned);
-        if (DirExist(folder))
-            return true;
-        for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
-             slash = folder.find('/', slash + 1)) {
-            const std::string prefix = folder.substr(0, slash);
-            if (prefix.empty() || prefix.back() == '/' || DirExist(prefix))
-                continue;
-            // Another process may make the same folder at the same moment.
-            if (::mkdir(prefix.c_str(), 0777) != 0 && !(errno == EEXIST && DirExist(prefix)))
-                return false;
-        }
-        return DirExist(folder);
+        return DirExist(folder) || platform::MakeFolderChain(folder);
     } catch (...) {
         return false;
     }

@@ -1,9 +1,9 @@
-// Reads arbitrary bytes as a cabinet, or a set of two, through wbxCabinet, extracting
+// Reads arbitrary bytes as a cabinet, or a set of two, through installer::wbxCabinet, extracting
 // every file whose name stays inside the scratch folder. Input: a 4-byte little-endian
 // length n, then n bytes of the first cabinet; what follows is written as "b.cab"
 // beside it, so that a first cabinet naming "b.cab" as its successor reads a set.
 #include "FuzzInput.h"
-#include "wbxCabinet.h"
+#include "installer/cabinet/wbxCabinet.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -14,13 +14,13 @@
 
 namespace {
 
-class TakeAll : public CabinetListener {
+class TakeAll : public installer::CabinetListener {
 public:
-    TakeAll(wbxCabinet& cabinet, std::string folder)
+    TakeAll(installer::wbxCabinet& cabinet, std::string folder)
         : cabinet_(cabinet), folder_(std::move(folder)) {}
 
     void FileInCabinet(const std::string& name) override {
-        const std::optional<std::string> relative = wbxCabinet::SafeRelativeName(name);
+        const std::optional<std::string> relative = installer::wbxCabinet::SafeRelativeName(name);
         if (!relative) {
             cabinet_.Result(2);
             return;
@@ -39,7 +39,7 @@ public:
     void FileExtracted(const std::string&, const std::string&) override { cabinet_.Result(0); }
 
 private:
-    wbxCabinet& cabinet_;
+    installer::wbxCabinet& cabinet_;
     std::string folder_;
 };
 
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
 
-    wbxCabinet cabinet;
+    installer::wbxCabinet cabinet;
     TakeAll listener(cabinet, out);
     cabinet.SetListener(&listener);
     cabinet.CabinetFile(path);

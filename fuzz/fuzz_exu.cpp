@@ -3,10 +3,10 @@
 // The walk itself is not run: it deletes whatever paths the file names, and those
 // cannot be kept inside the scratch folder.
 #include "FuzzInput.h"
-#include "InstallLog.h"
-#include "InstallLogLine.h"
-#include "RunState.h"
-#include "wbxCryptHandler.h"
+#include "installer/cipher/wbxCryptHandler.h"
+#include "installer/log/InstallLog.h"
+#include "installer/run/InstallLogLine.h"
+#include "installer/script/RunState.h"
 
 #include <unistd.h>
 
@@ -34,15 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = fuzz::WriteInput("install1.exu", data, size);
 
     // Start-up's deciphered copy, then the buffer form of the same key.
-    wbxCryptHandler crypt;
+    installer::wbxCryptHandler crypt;
     crypt.FileHeader("Gantry");
     const std::string plain = fuzz::Scratch() + "/plain.ini";
-    const std::string made = crypt.DecryptFile(path, wbxCryptHandler::InstallerKey(), true, plain);
+    const std::string made =
+        crypt.DecryptFile(path, installer::wbxCryptHandler::InstallerKey(), true, plain);
     if (!made.empty())
         ::unlink(made.c_str());
     const std::vector<std::uint8_t> bytes(data, data + size);
     volatile std::size_t sink =
-        wbxCryptHandler::DecryptBuffer(bytes, wbxCryptHandler::InstallerKey()).size();
+        installer::wbxCryptHandler::DecryptBuffer(bytes, installer::wbxCryptHandler::InstallerKey())
+            .size();
     (void)sink;
 
     installer::RunState state;

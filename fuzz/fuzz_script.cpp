@@ -2,9 +2,9 @@
 // components and files, the shortcuts, and the word and list helpers on the values read.
 // Everything happens in the scratch folder (HOME and TMPDIR point there in scripts/fuzz.sh).
 #include "FuzzInput.h"
-#include "RunState.h"
-#include "ScriptLoader.h"
-#include "SetupScript.h"
+#include "installer/script/RunState.h"
+#include "installer/script/ScriptLoader.h"
+#include "installer/script/SetupScript.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,9 @@
 #include "AssociationMirror.h"
 
+#include "FolderChain.h"
+
 #include "KnownFolders.h"
+#include "PlainText.h"
 #include "RegistryStore.h"
 #include "ShortcutFile.h"
 #include "UniqueDir.h"
@@ -26,18 +29,7 @@ namespace {
 constexpr const char* kMimePrefix = "application/x-";
 
 bool MakeFolders(const std::string& path) {
-    std::size_t at = 1;
-    while (at <= path.size()) {
-        const std::size_t slash = path.find('/', at);
-        const std::string prefix = path.substr(0, slash);
-        if (!prefix.empty() && ::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            break;
-        at = slash + 1;
-    }
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return MakeFolderChain(path, {}, 0755);
 }
 
 bool ReadWhole(const std::string& path, std::string& bytes) {
@@ -65,14 +57,6 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 bool EndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() &&
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-std::string Trim(const std::string& text) {
-    const std::size_t start = text.find_first_not_of(" \t");
-    if (start == std::string::npos)
-        return {};
-    const std::size_t end = text.find_last_not_of(" \t");
-    return text.substr(start, end - start + 1);
 }
 
 std::string XmlEscape(const std::string& text) {
@@ -122,7 +106,7 @@ std::string IconOf(const std::string& value) {
     const std::size_t comma = file.rfind(',');
     if (comma != std::string::npos)
         file = file.substr(0, comma);
-    file = Trim(file);
+    file = PlainText::TrimBlanks(file);
     if (file.size() >= 2 && file.front() == '"' && file.back() == '"')
         file = file.substr(1, file.size() - 2);
     if (file.empty())
@@ -246,7 +230,8 @@ std::vector<AssociationMirror::FileType> AssociationMirror::Registered() {
             continue;
         const auto command =
             store.GetValue(Hive::ClassesRoot, typeName + "\\Shell\\Open\\command", "");
-        if (!command || command->type != RegType::Sz || Trim(command->data).empty())
+        if (!command || command->type != RegType::Sz ||
+            PlainText::TrimBlanks(command->data).empty())
             continue;
         auto found = byName.find(name);
         if (found == byName.end()) {
@@ -335,7 +320,7 @@ bool AssociationMirror::UpdateMimeApps(const std::vector<FileType>& types) {
     for (std::string line : lines) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        const std::string trimmed = Trim(line);
+        const std::string trimmed = PlainText::TrimBlanks(line);
         if (!trimmed.empty() && trimmed.front() == '[') {
             inDefaults = trimmed == section;
             out.push_back(line);
@@ -345,9 +330,10 @@ bool AssociationMirror::UpdateMimeApps(const std::vector<FileType>& types) {
         }
         if (inDefaults) {
             const std::size_t eq = trimmed.find('=');
-            const std::string key = eq == std::string::npos ? "" : Trim(trimmed.substr(0, eq));
+            const std::string key =
+                eq == std::string::npos ? "" : PlainText::TrimBlanks(trimmed.substr(0, eq));
             if (StartsWith(key, std::string(kMimePrefix) + "kv-")) {
-                std::string value = Trim(trimmed.substr(eq + 1));
+                std::string value = PlainText::TrimBlanks(trimmed.substr(eq + 1));
                 while (!value.empty() && value.back() == ';')
                     value.pop_back();
                 const std::string ours = key.substr(std::string(kMimePrefix).size()) + ".desktop";
@@ -373,7 +359,7 @@ bool AssociationMirror::UpdateMimeApps(const std::vector<FileType>& types) {
     }
     if (!added.empty()) {
         if (insertAt < 0) {
-            if (!out.empty() && !Trim(out.back()).empty())
+            if (!out.empty() && !PlainText::TrimBlanks(out.back()).empty())
                 out.push_back("");
             out.push_back(section);
             insertAt = static_cast<std::ptrdiff_t>(out.size());

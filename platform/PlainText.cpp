@@ -2,14 +2,11 @@
 
 namespace platform {
 
-std::string PlainText::TrimBlanks(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsBlank(text[begin]))
-        ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
+std::string PlainText::Trim(const std::string& text, const char* characters) {
+    const std::size_t begin = text.find_first_not_of(characters);
+    if (begin == std::string::npos)
+        return {};
+    return text.substr(begin, text.find_last_not_of(characters) - begin + 1);
 }
 
 std::string PlainText::LowerAscii(std::string text) {

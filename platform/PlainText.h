@@ -10,7 +10,9 @@ namespace platform {
 class PlainText {
 public:
     static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-    static std::string TrimBlanks(const std::string& text);
+    static std::string TrimBlanks(const std::string& text) { return Trim(text, " \t"); }
+    // Without the characters of `characters` at either end.
+    static std::string Trim(const std::string& text, const char* characters);
     static char LowerAscii(char c) {
         return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }

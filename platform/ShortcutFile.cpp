@@ -1,4 +1,5 @@
 #include "ShortcutFile.h"
+#include "PlainText.h"
 #include "UniqueFd.h"
 
 #include <fcntl.h>
@@ -126,16 +127,6 @@ std::string ParentOf(const std::string& path) {
 std::string BaseName(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string Trim(const std::string& text) {
-    std::size_t start = 0;
-    while (start < text.size() && IsBlank(text[start]))
-        ++start;
-    std::size_t end = text.size();
-    while (end > start && IsBlank(text[end - 1]))
-        --end;
-    return text.substr(start, end - start);
 }
 
 } // namespace
@@ -390,7 +381,7 @@ std::optional<ShortcutEntry> ShortcutFile::Read(const std::string& path) {
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        const std::string trimmed = Trim(line);
+        const std::string trimmed = PlainText::TrimBlanks(line);
         if (trimmed.empty() || trimmed.front() == '#')
             continue;
         if (trimmed.front() == '[') {
@@ -403,8 +394,8 @@ std::optional<ShortcutEntry> ShortcutFile::Read(const std::string& path) {
         const std::size_t eq = trimmed.find('=');
         if (eq == std::string::npos)
             continue;
-        const std::string key = Trim(trimmed.substr(0, eq));
-        const std::string value = UnescapeValue(Trim(trimmed.substr(eq + 1)));
+        const std::string key = PlainText::TrimBlanks(trimmed.substr(0, eq));
+        const std::string value = UnescapeValue(PlainText::TrimBlanks(trimmed.substr(eq + 1)));
         if (key == "Type")
             entry.Type = value;
         else if (key == "Name")

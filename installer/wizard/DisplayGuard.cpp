@@ -1,4 +1,4 @@
-#include "DisplayGuard.h"
+#include "installer/wizard/DisplayGuard.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace wizard {
+namespace installer::wizard {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::string DisplayGuard::NoDisplayLine(const std::string& program, const std::s
     return line + "; " + hint + ".";
 }
 
-} // namespace wizard
+} // namespace installer::wizard

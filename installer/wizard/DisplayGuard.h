@@ -5,7 +5,7 @@
 // when the guard is released, so a successful start prints what it always printed.
 #include <string>
 
-namespace wizard {
+namespace installer::wizard {
 
 class DisplayGuard {
 public:
@@ -25,4 +25,4 @@ public:
     static constexpr int kNoDisplayStatus = 2;
 };
 
-} // namespace wizard
+} // namespace installer::wizard

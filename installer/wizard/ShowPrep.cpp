@@ -1,6 +1,6 @@
-#include "ShowPrep.h"
+#include "installer/wizard/ShowPrep.h"
 
-#include "frmprep.h"
+#include "installer/wizard/frmprep.h"
 
 #include <QEventLoop>
 #include <QLabel>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <utility>
 
-namespace wizard {
+namespace installer::wizard {
 
 namespace {
 
@@ -81,4 +81,4 @@ void ShowPrep(QWidget* owner, const std::string& text, bool show, int counter, b
     prep->show();
 }
 
-} // namespace wizard
+} // namespace installer::wizard

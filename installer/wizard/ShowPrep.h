@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace wizard {
+namespace installer::wizard {
 
 class frmprep;
 
@@ -19,4 +19,4 @@ frmprep* CurrentPrep();
 // The macro expansion of the texts (the run's ExpandText); the text as it is until set.
 void SetPrepExpander(std::function<std::string(const std::string&)> expander);
 
-} // namespace wizard
+} // namespace installer::wizard

@@ -1,20 +1,20 @@
-#include "WizardMain.h"
+#include "installer/wizard/WizardMain.h"
 
-#include "InstallRun.h"
-#include "SetupScript.h"
-#include "ShowPrep.h"
-#include "StartupCommand.h"
-#include "TextMacros.h"
-#include "WizardPrompts.h"
-#include "WizardUi.h"
-#include "frmbg.h"
-#include "frmex.h"
-#include "frmexPages.h"
+#include "installer/run/InstallRun.h"
+#include "installer/script/SetupScript.h"
+#include "installer/script/TextMacros.h"
+#include "installer/startup/StartupCommand.h"
+#include "installer/wizard/ShowPrep.h"
+#include "installer/wizard/WizardPrompts.h"
+#include "installer/wizard/WizardUi.h"
+#include "installer/wizard/frmbg.h"
+#include "installer/wizard/frmex.h"
+#include "installer/wizard/frmexPages.h"
 
 #include <QLineEdit>
 #include <QScreen>
 
-namespace wizard {
+namespace installer::wizard {
 
 using installer::SetupScript;
 
@@ -78,7 +78,7 @@ bool WizardMain::Start(const installer::StartupSwitches& switches, const std::st
 
     WizardHooks hooks;
     hooks.StartProcess = [this] { run_->start_process(); };
-    hooks.CleanupTemp = [this] { run_->Sources().cleanup_temp(); };
+    hooks.CloseRun = [this] { run_->CloseRun(); };
     hooks.ShowBannerPicture = [this](const std::string& file) {
         if (background_)
             background_->LoadPicture(QString::fromStdString(file));
@@ -147,4 +147,4 @@ int Main(QApplication& app, const installer::StartupSwitches& switches,
     return main.HotTerminal() ? 0 : status;
 }
 
-} // namespace wizard
+} // namespace installer::wizard

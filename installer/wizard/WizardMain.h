@@ -2,8 +2,8 @@
 // Main: the installer's start with windows. Finds and reads the script, copies the
 // program into the Windows folder, shows the background and the preparation window,
 // then the wizard, and runs until its windows have closed.
-#include "ActionContext.h"
-#include "StartupSwitches.h"
+#include "installer/log/ActionContext.h"
+#include "installer/startup/StartupSwitches.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -15,7 +15,7 @@ class InstallRun;
 class StartupCommand;
 } // namespace installer
 
-namespace wizard {
+namespace installer::wizard {
 
 class WizardPrompts;
 class WizardUi;
@@ -63,4 +63,4 @@ private:
 int Main(QApplication& app, const installer::StartupSwitches& switches,
          const std::string& programPath);
 
-} // namespace wizard
+} // namespace installer::wizard

@@ -1,11 +1,11 @@
-#include "WizardPrompts.h"
+#include "installer/wizard/WizardPrompts.h"
 
-#include "ShellOpen.h"
+#include "platform/ShellOpen.h"
 
 #include <QApplication>
 #include <QFileDialog>
 
-namespace wizard {
+namespace installer::wizard {
 
 std::string DesktopPrompts::AskFolder(const std::string& title) {
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(),
@@ -30,4 +30,4 @@ void DesktopPrompts::OpenUrl(const std::string& url) {
     platform::ShellOpen::Open(url);
 }
 
-} // namespace wizard
+} // namespace installer::wizard

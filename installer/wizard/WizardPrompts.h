@@ -4,7 +4,7 @@
 // link. The program answers them with Qt dialogs and the shell, tests with fixed answers.
 #include <string>
 
-namespace wizard {
+namespace installer::wizard {
 
 class WizardPrompts {
 public:
@@ -25,4 +25,4 @@ public:
     void OpenUrl(const std::string& url) override;
 };
 
-} // namespace wizard
+} // namespace installer::wizard

@@ -1,7 +1,7 @@
-#include "WizardUi.h"
+#include "installer/wizard/WizardUi.h"
 
-#include "ShowPrep.h"
-#include "frmex.h"
+#include "installer/wizard/ShowPrep.h"
+#include "installer/wizard/frmex.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QStringList>
 
-namespace wizard {
+namespace installer::wizard {
 
 using installer::PromptAnswer;
 using installer::PromptButtons;
@@ -141,4 +141,4 @@ std::string WizardUi::AskOpenFile(const std::string& filter, std::uint32_t) {
         .toStdString();
 }
 
-} // namespace wizard
+} // namespace installer::wizard

@@ -2,12 +2,12 @@
 // The installer's user interface with windows: message boxes, the Process page's
 // labels and bar on the wizard window, the preparation window, and the open dialog for
 // an uninstall file chosen by hand.
-#include "InstallerUi.h"
-#include "StartupUi.h"
+#include "installer/InstallerUi.h"
+#include "installer/StartupUi.h"
 
 #include <QPointer>
 
-namespace wizard {
+namespace installer::wizard {
 
 class frmex;
 
@@ -35,4 +35,4 @@ private:
     QPointer<frmex> wizard_;
 };
 
-} // namespace wizard
+} // namespace installer::wizard

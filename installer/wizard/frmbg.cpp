@@ -1,4 +1,4 @@
-#include "frmbg.h"
+#include "installer/wizard/frmbg.h"
 
 #include <QEvent>
 #include <QFont>
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace wizard {
+namespace installer::wizard {
 
 frmbg::frmbg(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), imglog_(new QLabel(this)) {
@@ -176,4 +176,4 @@ bool frmbg::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-} // namespace wizard
+} // namespace installer::wizard

@@ -10,7 +10,7 @@
 
 class QLabel;
 
-namespace wizard {
+namespace installer::wizard {
 
 class frmbg : public QWidget {
     Q_OBJECT
@@ -63,4 +63,4 @@ private:
     QString bannerText_;
 };
 
-} // namespace wizard
+} // namespace installer::wizard

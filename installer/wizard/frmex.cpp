@@ -1,8 +1,8 @@
-#include "frmex.h"
+#include "installer/wizard/frmex.h"
 
-#include "SetupScript.h"
-#include "TextMacros.h"
-#include "frmexPages.h"
+#include "installer/script/SetupScript.h"
+#include "installer/script/TextMacros.h"
+#include "installer/wizard/frmexPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +14,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
-namespace wizard {
+namespace installer::wizard {
 
 using installer::PromptAnswer;
 using installer::PromptButtons;
@@ -32,7 +32,8 @@ QString Q(const std::string& text) {
 frmex::frmex(installer::ActionContext& context, WizardPrompts& prompts, WizardHooks hooks,
              QWidget* parent)
     : QWidget(parent), context_(context), prompts_(prompts), hooks_(std::move(hooks)),
-      selection_(context), folderPage_(context), pages_(std::make_unique<frmexPages>(this)) {
+      selection_(context), stepTitles_(context), infoPage_(context), folderPage_(context),
+      readyPage_(context), pages_(std::make_unique<frmexPages>(this)) {
     setObjectName(QStringLiteral("frmex"));
     // Form_Load: the caption before any page, the direction of the first search.
     setWindowTitle(Q(Expand(context_.State.AppName + " $wact$ Wizard")));
@@ -79,7 +80,7 @@ PromptAnswer frmex::Ask(const std::string& text, PromptIcon icon, PromptAnswer d
 
 void frmex::load_page() {
     currentStep_ =
-        installer::FolderPage::StepSearch(context_.State.StepList, currentStep_, movingForward_);
+        installer::StepTitles::StepSearch(context_.State.StepList, currentStep_, movingForward_);
     show_title();
     // A failed check has shown the page it belongs to; nothing more to do here.
     if (recheck_pages())
@@ -97,14 +98,14 @@ void frmex::load_page() {
 }
 
 void frmex::show_title() {
-    setWindowTitle(Q(folderPage_.WizardCaption(currentStep_)));
+    setWindowTitle(Q(stepTitles_.WizardCaption(currentStep_)));
 }
 
 void frmex::show_header() {
-    pages_->lbltle->setText(Q(folderPage_.PageTitle(currentStep_)));
-    pages_->lbldes->setText(Q(folderPage_.PageDescription(currentStep_)));
+    pages_->lbltle->setText(Q(stepTitles_.PageTitle(currentStep_)));
+    pages_->lbldes->setText(Q(stepTitles_.PageDescription(currentStep_)));
     if (currentStep_ == 0)
-        pages_->lblwel->setText(Q(folderPage_.WelcomeText()));
+        pages_->lblwel->setText(Q(stepTitles_.WelcomeText()));
 }
 
 bool frmex::recheck_pages() {
@@ -138,11 +139,11 @@ bool frmex::check_info() {
                  pages_->lbls7->text().toStdString(), 0};
     // A page never prepared shows its presets.
     if (pages_->lbls6->text().isEmpty()) {
-        folderPage_.PrepareInfoFields(fields);
+        infoPage_.PrepareInfoFields(fields);
         pages_->txtfname->setText(Q(fields[0].Text));
         pages_->txtlname->setText(Q(fields[1].Text));
     }
-    return folderPage_.check_info(fields);
+    return infoPage_.check_info(fields);
 }
 
 bool frmex::check_folder(bool quiet) {
@@ -211,7 +212,7 @@ void frmex::cmds_Click(int index) {
 }
 
 void frmex::btnEx_Click() {
-    prompts_.OpenUrl(folderPage_.WebLink());
+    prompts_.OpenUrl(readyPage_.WebLink());
 }
 
 void frmex::chkaccept_Click() {
@@ -258,4 +259,4 @@ void frmex::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-} // namespace wizard
+} // namespace installer::wizard

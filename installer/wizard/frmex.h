@@ -2,10 +2,13 @@
 // The wizard window: ten pages of which the step list picks those shown, Back and Next,
 // the Process page that runs the installation, uninstall or repair, and the result.
 // Every text goes through the macros, so the wording follows the run.
-#include "ActionContext.h"
-#include "FolderPage.h"
-#include "SelectionPages.h"
-#include "WizardPrompts.h"
+#include "installer/log/ActionContext.h"
+#include "installer/pages/FolderPage.h"
+#include "installer/pages/InfoPage.h"
+#include "installer/pages/ReadyPage.h"
+#include "installer/pages/SelectionPages.h"
+#include "installer/pages/StepTitles.h"
+#include "installer/wizard/WizardPrompts.h"
 
 #include <QWidget>
 #include <array>
@@ -15,14 +18,14 @@
 
 class QPlainTextEdit;
 
-namespace wizard {
+namespace installer::wizard {
 
 class frmexPages;
 
 // The run and the background window as the wizard needs them; each may be left empty.
 struct WizardHooks {
     std::function<void()> StartProcess; // start_process
-    std::function<void()> CleanupTemp;  // cleanup_temp of the run's cabinet sources
+    std::function<void()> CloseRun;     // the run's CloseRun, as the window closes
     std::function<void(const std::string&)> ShowBannerPicture; // frmbg's imglog
     std::function<void()> RepaintBackground;                   // new wording
     std::function<void(bool)> ShowBackground;                  // wizard minimised or not
@@ -107,7 +110,10 @@ private:
     WizardPrompts& prompts_;
     WizardHooks hooks_;
     installer::SelectionPages selection_;
+    installer::StepTitles stepTitles_;
+    installer::InfoPage infoPage_;
     installer::FolderPage folderPage_;
+    installer::ReadyPage readyPage_;
     std::unique_ptr<frmexPages> pages_;
 
     int currentStep_ = 0;
@@ -124,4 +130,4 @@ private:
     bool terminateAfterRun_ = false;
 };
 
-} // namespace wizard
+} // namespace installer::wizard

@@ -1,4 +1,4 @@
-#include "frmexPages.h"
+#include "installer/wizard/frmexPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,7 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace wizard {
+namespace installer::wizard {
 
 namespace {
 
@@ -225,4 +225,4 @@ void frmexPages::BuildResult() {
     layout->addLayout(row);
 }
 
-} // namespace wizard
+} // namespace installer::wizard

@@ -16,7 +16,7 @@ class QStackedWidget;
 class QToolButton;
 class QWidget;
 
-namespace wizard {
+namespace installer::wizard {
 
 class frmexPages {
 public:
@@ -68,4 +68,4 @@ private:
     void BuildResult();
 };
 
-} // namespace wizard
+} // namespace installer::wizard

@@ -1,9 +1,9 @@
 // The wizard window's page preparations, run by load_page for the page shown.
-#include "frmex.h"
+#include "installer/wizard/frmex.h"
 
-#include "SetupScript.h"
-#include "TextMacros.h"
-#include "frmexPages.h"
+#include "installer/script/SetupScript.h"
+#include "installer/script/TextMacros.h"
+#include "installer/wizard/frmexPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,7 +17,7 @@
 #include <iterator>
 #include <sstream>
 
-namespace wizard {
+namespace installer::wizard {
 
 using installer::SetupScript;
 using installer::TextMacros;
@@ -118,7 +118,7 @@ void frmex::PrepareInformation() {
         std::array<installer::InfoField, 2> fields;
         fields[0].Text = p.txtfname->text().toStdString();
         fields[1].Text = p.txtlname->text().toStdString();
-        folderPage_.PrepareInfoFields(fields);
+        infoPage_.PrepareInfoFields(fields);
         QLabel* labels[2] = {p.lbls6, p.lbls7};
         QLineEdit* boxes[2] = {p.txtfname, p.txtlname};
         for (std::size_t k = 0; k < 2; ++k) {
@@ -215,7 +215,7 @@ void frmex::PrepareIconGroup() {
 }
 
 void frmex::PrepareReady() {
-    const std::array<installer::ReadyOption, 3> options = folderPage_.ReadyOptions();
+    const std::array<installer::ReadyOption, 3> options = readyPage_.ReadyOptions();
     QCheckBox* boxes[3] = {pages_->chkdeskicon, pages_->chkrun, pages_->chkreadme};
     for (std::size_t k = 0; k < 3; ++k) {
         // The start option keeps what the user chose unless the script presets it.
@@ -227,7 +227,7 @@ void frmex::PrepareReady() {
 }
 
 void frmex::PrepareResult() {
-    pages_->cmds[4]->setVisible(folderPage_.SaveVisible());
+    pages_->cmds[4]->setVisible(readyPage_.SaveVisible());
     pages_->txtsum->setPlainText(Q(context_.Log.Report()));
     set_button(1, false, -1);
     set_button(2, false, -1);
@@ -240,4 +240,4 @@ void frmex::SaveReport(const std::string& file) {
     out << pages_->txtsum->toPlainText().toStdString() << "\r\n";
 }
 
-} // namespace wizard
+} // namespace installer::wizard

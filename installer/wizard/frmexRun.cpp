@@ -1,8 +1,8 @@
 // The wizard window's Process page, the run's feedback, and the closing rules.
-#include "frmex.h"
+#include "installer/wizard/frmex.h"
 
-#include "SetupScript.h"
-#include "frmexPages.h"
+#include "installer/script/SetupScript.h"
+#include "installer/wizard/frmexPages.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-namespace wizard {
+namespace installer::wizard {
 
 using installer::PromptAnswer;
 using installer::PromptIcon;
@@ -171,13 +171,8 @@ bool frmex::Form_Unload() {
 void frmex::CloseWindow() {
     installer::RunState& run = context_.State;
     closed_ = true;
-    if (run.UninstallMode && !run.AbortRequested)
-        context_.Log.OpenLog(false, true);
-    if (hooks_.CleanupTemp)
-        hooks_.CleanupTemp();
-    if (!run.RunSucceeded)
-        installer::FolderPage::RemoveCreatedFolders(context_.Fields.CreatedFolders);
-    run.ReleaseSelection();
+    if (hooks_.CloseRun)
+        hooks_.CloseRun();
     if (run.BackgroundShown && hooks_.CloseBackground)
         hooks_.CloseBackground();
     if (inRun_)
@@ -186,4 +181,4 @@ void frmex::CloseWindow() {
         hooks_.Terminate();
 }
 
-} // namespace wizard
+} // namespace installer::wizard

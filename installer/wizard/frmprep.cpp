@@ -1,6 +1,6 @@
-#include "frmprep.h"
+#include "installer/wizard/frmprep.h"
 
-#include "ShowPrep.h"
+#include "installer/wizard/ShowPrep.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace wizard {
+namespace installer::wizard {
 
 frmprep::frmprep(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), picture_(new QLabel(this)),
@@ -68,4 +68,4 @@ void frmprep::dly_Timer() {
     }
 }
 
-} // namespace wizard
+} // namespace installer::wizard

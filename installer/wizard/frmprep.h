@@ -9,7 +9,7 @@ class QLabel;
 class QProgressBar;
 class QTimer;
 
-namespace wizard {
+namespace installer::wizard {
 
 class frmprep : public QDialog {
     Q_OBJECT
@@ -44,4 +44,4 @@ private:
     std::int16_t total_ = 0;
 };
 
-} // namespace wizard
+} // namespace installer::wizard

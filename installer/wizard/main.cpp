@@ -1,10 +1,10 @@
 // Hoist1: the installer. With "/silent" it runs without any window (and without a
 // display); otherwise it shows the wizard.
-#include "DisplayGuard.h"
-#include "SilentRun.h"
-#include "StartupCommand.h"
-#include "StartupSwitches.h"
-#include "WizardMain.h"
+#include "installer/startup/SilentRun.h"
+#include "installer/startup/StartupCommand.h"
+#include "installer/startup/StartupSwitches.h"
+#include "installer/wizard/DisplayGuard.h"
+#include "installer/wizard/WizardMain.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -56,12 +56,12 @@ int main(int argc, char** argv) {
         program = argv[0];
 
     if (switches.Silent) {
-        wizard::SilentRun silent(std::cout, std::cerr);
+        installer::SilentRun silent(std::cout, std::cerr);
         return silent.Run(switches, program);
     }
-    wizard::DisplayGuard noDisplay("Hoist1", "/silent installs without one");
+    installer::wizard::DisplayGuard noDisplay("Hoist1", "/silent installs without one");
     QApplication app(argc, argv);
     noDisplay.Release();
     QApplication::setApplicationName("Gantrix 1.0");
-    return wizard::Main(app, switches, program);
+    return installer::wizard::Main(app, switches, program);
 }

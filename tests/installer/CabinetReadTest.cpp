@@ -2,7 +2,7 @@
 // end and begin anywhere in it: every file comes back byte for byte, and a cabinet cut
 // short is still refused.
 #include "Sandbox.h"
-#include "wbxCabinet.h"
+#include "installer/cabinet/wbxCabinet.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +23,24 @@ std::string Noise(std::size_t n, unsigned seed) {
     return out;
 }
 
-class TakeAll : public CabinetListener {
+class TakeAll : public installer::CabinetListener {
 public:
-    TakeAll(wbxCabinet& cabinet, std::string folder)
+    TakeAll(installer::wbxCabinet& cabinet, std::string folder)
         : cabinet_(cabinet), folder_(std::move(folder)) {}
     void FileInCabinet(const std::string& name) override {
-        cabinet_.ReturnFullTraget(folder_ + *wbxCabinet::SafeRelativeName(name));
-        cabinet_.Result(1);
+        cabinet_.ReturnFullTraget(folder_ + *installer::wbxCabinet::SafeRelativeName(name));
+        cabinet_.Result(installer::wbxCabinet::kExtract);
     }
     void NeedNewCabinet() override {
         cabinet_.NoShowPrompt(true);
-        cabinet_.Result(-1);
+        cabinet_.Result(installer::wbxCabinet::kCancel);
     }
-    void FileExtracted(const std::string&, const std::string&) override { cabinet_.Result(0); }
+    void FileExtracted(const std::string&, const std::string&) override {
+        cabinet_.Result(installer::wbxCabinet::kGoOn);
+    }
 
 private:
-    wbxCabinet& cabinet_;
+    installer::wbxCabinet& cabinet_;
     std::string folder_;
 };
 
@@ -68,7 +70,7 @@ protected:
     bool Extract() {
         fs::remove_all(Path("out"));
         fs::create_directories(Path("out"));
-        wbxCabinet cabinet;
+        installer::wbxCabinet cabinet;
         TakeAll listener(cabinet, Path("out") + "/");
         cabinet.SetListener(&listener);
         cabinet.CabinetFile(Path("data.cab"));

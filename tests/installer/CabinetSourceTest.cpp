@@ -1,11 +1,11 @@
 // Where the files of an installation come from: no cabinet, a configured cabinet that is
 // not there, a gcab cabinet copied and extracted, a set of two, a missing part, hostile
 // names and damaged cabinets; what the user sees meanwhile; the temporary files at the end.
-#include "CabinetSource.h"
-#include "ActionContext.h"
-#include "CabinetSetWriter.h"
+#include "installer/run/CabinetSource.h"
 #include "Sandbox.h"
-#include "ScriptedUi.h"
+#include "installer/log/ActionContext.h"
+#include "tests/installer/support/CabinetSetWriter.h"
+#include "tests/installer/support/ScriptedUi.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,26 +21,6 @@ namespace fs = std::filesystem;
 using installer::PromptAnswer;
 
 namespace {
-
-class DiskUi : public kvtest::ScriptedUi {
-public:
-    explicit DiskUi(installer::RunState* state) : ScriptedUi(state) {}
-    PromptAnswer Ask(const std::string& text, installer::PromptButtons buttons,
-                     installer::PromptIcon icon, PromptAnswer defaultButton,
-                     const std::string& caption) override {
-        if (beforeAnswer)
-            beforeAnswer();
-        return ScriptedUi::Ask(text, buttons, icon, defaultButton, caption);
-    }
-    void ShowPrep(const std::string& text, bool show, int counter, bool ownerEnabled) override {
-        ScriptedUi::ShowPrep(text, show, counter, ownerEnabled);
-        if (onPrep)
-            onPrep(text);
-    }
-    std::function<void()> beforeAnswer;
-    // Runs whenever the preparation window changes: between one file and the next.
-    std::function<void(const std::string& text)> onPrep;
-};
 
 class CabinetSourceTest : public kvtest::SandboxTest {
 protected:
@@ -90,7 +71,7 @@ protected:
 
     installer::RunState state;
     installer::InstallLog log{state};
-    DiskUi ui{&state};
+    kvtest::ScriptedUi ui{&state};
     installer::WizardFields fields;
     installer::RunMarks marks;
     installer::ActionContext context{state, log, ui, fields, marks};
@@ -201,36 +182,52 @@ TEST_F(CabinetSourceTest, ASetBesideTheScriptIsReadWithoutAPrompt) {
     EXPECT_EQ(ReadFile(marks.ExtractionFolder + "three.txt"), "three");
 }
 
-TEST_F(CabinetSourceTest, AMissingPartAnsweredCancelFailsTheInstallation) {
+// A part of the set that is not beside the script: asked for once, then the answer
+// decides.
+struct MissingPart {
+    const char* label;
+    PromptAnswer answer;
+    bool supplied;  // the user puts the part in place before answering
+    bool completes; // the installation gets its files
+};
+
+void PrintTo(const MissingPart& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class CabinetSourceMissingPartTest : public CabinetSourceTest,
+                                     public ::testing::WithParamInterface<MissingPart> {};
+
+TEST_P(CabinetSourceMissingPartTest, IsAskedForOnceAndTheAnswerDecides) {
+    const MissingPart& c = GetParam();
     Script("Cabinet=yes\r\nCabFile=disk1.cab\r\n");
     TwoParts().Write(Path("setup"), {"disk1.cab", "disk2.cab"});
-    fs::remove(Path("setup/disk2.cab"));
-    ui.QueueAnswer(PromptAnswer::Cancel);
+    fs::rename(Path("setup/disk2.cab"), Path("disk2.cab"));
+    if (c.supplied)
+        ui.BeforeAnswer = [&] { fs::rename(Path("disk2.cab"), Path("setup/disk2.cab")); };
+    ui.QueueAnswer(c.answer);
     installer::CabinetSource source(context);
-    EXPECT_FALSE(source.PrepareSources());
-    EXPECT_TRUE(marks.ExtractionFailed);
+    EXPECT_EQ(source.PrepareSources(), c.completes);
+    EXPECT_EQ(marks.ExtractionFailed, !c.completes);
     ASSERT_EQ(ui.questions.size(), 1u);
     EXPECT_EQ(ui.questions[0].text,
               "Insert disk that contain next cabinet in drive, then press OK button.");
     EXPECT_EQ(ui.questions[0].buttons, installer::PromptButtons::OkCancel);
     EXPECT_EQ(ui.questions[0].icon, installer::PromptIcon::Exclamation);
     EXPECT_EQ(ui.questions[0].caption, "Sample Setup Wizard");
-    EXPECT_FALSE(ui.prepShown);
-    EXPECT_FALSE(fs::exists(marks.ExtractionFolder + "two.bin"));
+    if (c.completes) {
+        EXPECT_EQ(ReadFile(marks.ExtractionFolder + "two.bin"), std::string(50000, '2'));
+    } else {
+        EXPECT_FALSE(ui.prepShown);
+        EXPECT_FALSE(fs::exists(marks.ExtractionFolder + "two.bin"));
+    }
 }
 
-TEST_F(CabinetSourceTest, AMissingPartSuppliedAtThePromptCompletesTheSet) {
-    Script("Cabinet=yes\r\nCabFile=disk1.cab\r\n");
-    TwoParts().Write(Path("setup"), {"disk1.cab", "disk2.cab"});
-    fs::rename(Path("setup/disk2.cab"), Path("disk2.cab"));
-    ui.beforeAnswer = [&] { fs::rename(Path("disk2.cab"), Path("setup/disk2.cab")); };
-    ui.QueueAnswer(PromptAnswer::Ok);
-    installer::CabinetSource source(context);
-    ASSERT_TRUE(source.PrepareSources());
-    EXPECT_EQ(ui.CountQuestions("Insert disk"), 1);
-    EXPECT_FALSE(marks.ExtractionFailed);
-    EXPECT_EQ(ReadFile(marks.ExtractionFolder + "two.bin"), std::string(50000, '2'));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CabinetSourceMissingPartTest,
+    ::testing::Values(MissingPart{"Cancelled", PromptAnswer::Cancel, false, false},
+                      MissingPart{"SuppliedThenOk", PromptAnswer::Ok, true, true}),
+    [](const ::testing::TestParamInfo<MissingPart>& p) { return std::string(p.param.label); });
 
 TEST_F(CabinetSourceTest, NamesThatWouldLeaveTheFolderAreRefused) {
     Script("Cabinet=yes\r\nCabFile=hostile.cab\r\n");
@@ -285,7 +282,7 @@ TEST_F(CabinetSourceTest, ALinkInTheExtractionFolderIsNeverFollowed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.when);
         fs::create_directories(elsewhere);
-        ui.onPrep = [&](const std::string& text) {
+        ui.OnPrep = [&](const std::string& text) {
             if (text != c.prepText)
                 return;
             const std::string sub = marks.ExtractionFolder + "sub";

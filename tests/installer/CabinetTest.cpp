@@ -1,10 +1,10 @@
-// wbxCabinet over real cabinets: one made by gcab (MSZIP), sets written from the cabinet
+// installer::wbxCabinet over real cabinets: one made by gcab (MSZIP), sets written from the cabinet
 // layout, parts missing, damaged and truncated cabinets, and names that try to leave
 // the folder they are extracted to.
-#include "CabinetSetWriter.h"
 #include "Sandbox.h"
-#include "ScriptedUi.h"
-#include "wbxCabinet.h"
+#include "installer/cabinet/wbxCabinet.h"
+#include "tests/installer/support/CabinetSetWriter.h"
+#include "tests/installer/support/ScriptedUi.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +41,9 @@ std::string Bytes(std::size_t n, unsigned seed) {
 }
 
 // Takes every file (or those take() accepts) into folder, recording every event.
-class Recorder : public CabinetListener {
+class Recorder : public installer::CabinetListener {
 public:
-    Recorder(wbxCabinet& cabinet, std::string folder)
+    Recorder(installer::wbxCabinet& cabinet, std::string folder)
         : cabinet_(cabinet), folder_(std::move(folder)) {}
 
     void CabinetInfo(const std::string& name, const std::string& folder, std::int16_t number,
@@ -53,15 +53,15 @@ public:
     }
     void FileInCabinet(const std::string& name) override {
         events.push_back("file " + name);
-        const std::optional<std::string> relative = wbxCabinet::SafeRelativeName(name);
+        const std::optional<std::string> relative = installer::wbxCabinet::SafeRelativeName(name);
         if (!relative || (take && !take(name))) {
-            cabinet_.Result(2);
+            cabinet_.Result(installer::wbxCabinet::kSkip);
             return;
         }
         const fs::path target = fs::path(folder_) / *relative;
         fs::create_directories(target.parent_path());
         cabinet_.ReturnFullTraget(target.string());
-        cabinet_.Result(1);
+        cabinet_.Result(installer::wbxCabinet::kExtract);
     }
     void NeedNewCabinet() override {
         events.push_back("need");
@@ -70,7 +70,7 @@ public:
     }
     void FileExtracted(const std::string& source, const std::string& target) override {
         events.push_back("extracted " + source + " " + target);
-        cabinet_.Result(0);
+        cabinet_.Result(installer::wbxCabinet::kGoOn);
     }
 
     std::vector<std::string> events;
@@ -78,23 +78,11 @@ public:
     std::function<void()> onNeed;
 
 private:
-    wbxCabinet& cabinet_;
+    installer::wbxCabinet& cabinet_;
     std::string folder_;
 };
 
 // Answers the next-disk prompt after running an action (putting the disk in place).
-class DiskUi : public kvtest::ScriptedUi {
-public:
-    PromptAnswer Ask(const std::string& text, installer::PromptButtons buttons,
-                     installer::PromptIcon icon, PromptAnswer defaultButton,
-                     const std::string& caption) override {
-        if (beforeAnswer)
-            beforeAnswer();
-        return ScriptedUi::Ask(text, buttons, icon, defaultButton, caption);
-    }
-    std::function<void()> beforeAnswer;
-};
-
 // Every regular file below folder, relative, sorted.
 std::vector<std::string> FilesBelow(const std::string& folder) {
     std::vector<std::string> out;
@@ -142,12 +130,12 @@ TEST_F(CabinetTest, GcabMszipCabinetIsExtractedWithItsEventsInOrder) {
         kvtest::ShellQuote(Path("cabs/app.cab")) + " readme.txt bin/tool.dat 2>&1");
     ASSERT_EQ(made.status, 0) << made.out;
 
-    wbxCabinet cabinet;
+    installer::wbxCabinet cabinet;
     Recorder rec(cabinet, out);
     cabinet.SetListener(&rec);
     cabinet.CabinetFile(Path("cabs/app.cab"));
     ASSERT_TRUE(cabinet.ActiveCabinet());
-    EXPECT_EQ(cabinet.LastFailure(), wbxCabinet::Failure::None);
+    EXPECT_EQ(cabinet.LastFailure(), installer::wbxCabinet::Failure::None);
 
     const std::string cab = Path("cabs/app.cab");
     const std::vector<std::string> expected = {
@@ -162,7 +150,7 @@ TEST_F(CabinetTest, GcabMszipCabinetIsExtractedWithItsEventsInOrder) {
 
 TEST_F(CabinetTest, SkippedFilesAreNeitherWrittenNorReported) {
     ThreeFiles().Write(Path("cabs"), {"one.cab"});
-    wbxCabinet cabinet;
+    installer::wbxCabinet cabinet;
     Recorder rec(cabinet, out);
     rec.take = [](const std::string& name) { return name == "third.txt"; };
     cabinet.SetListener(&rec);
@@ -181,24 +169,28 @@ TEST_F(CabinetTest, SkippedFilesAreNeitherWrittenNorReported) {
 }
 
 TEST_F(CabinetTest, MessageHandlerAnswersWithResultAndWritesTheTargetBack) {
-    wbxCabinet cabinet;
-    struct Target : CabinetListener {
-        wbxCabinet* cab = nullptr;
+    installer::wbxCabinet cabinet;
+    struct Target : installer::CabinetListener {
+        installer::wbxCabinet* cab = nullptr;
         void FileInCabinet(const std::string& name) override {
             cab->ReturnFullTraget("/x/" + name);
-            cab->Result(-1);
+            cab->Result(installer::wbxCabinet::kCancel);
         }
     } listener;
     listener.cab = &cabinet;
     cabinet.SetListener(&listener);
-    wbxCabinet::FileInCabinetData offer{"a.txt", "stale"};
+    installer::wbxCabinet::FileInCabinetData offer{"a.txt", "stale"};
     cabinet.ReturnFullTraget("old");
-    EXPECT_EQ(cabinet.CabinetMsgHandler(16, wbxCabinet::FileInCabinetCode, &offer, nullptr), -1);
+    EXPECT_EQ(
+        cabinet.CabinetMsgHandler(16, installer::wbxCabinet::FileInCabinetCode, &offer, nullptr),
+        -1);
     EXPECT_EQ(offer.FullTargetName, "/x/a.txt");
     // Other notifications change nothing and return the current Result.
     EXPECT_EQ(cabinet.CabinetMsgHandler(16, 0x99, nullptr, nullptr), -1);
     // Without a user interface the next-disk prompt answers Cancel.
-    EXPECT_EQ(cabinet.CabinetMsgHandler(16, wbxCabinet::NeedNewCabinetCode, nullptr, nullptr), -1);
+    EXPECT_EQ(
+        cabinet.CabinetMsgHandler(16, installer::wbxCabinet::NeedNewCabinetCode, nullptr, nullptr),
+        -1);
 }
 
 struct SetCase {
@@ -215,8 +207,8 @@ TEST_P(CabinetSetTest, EveryPartBesideTheFirstIsReadWithoutAPrompt) {
     w.Add("big.bin", Bytes(150000, 3));
     w.Write(Path("cabs"), c.names, c.cuts);
 
-    DiskUi ui;
-    wbxCabinet cabinet(nullptr, &ui);
+    kvtest::ScriptedUi ui;
+    installer::wbxCabinet cabinet(nullptr, &ui);
     Recorder rec(cabinet, out);
     cabinet.SetListener(&rec);
     cabinet.CabinetFile(Path("cabs/" + c.names.front()));
@@ -251,15 +243,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CabinetTest, MissingPartAnsweredCancelEndsAsIncomplete) {
     ThreeFiles().Write(Path("cabs"), {"disk1.cab", "disk2.cab"});
     fs::rename(Path("cabs/disk2.cab"), Path("disk2.cab"));
-    DiskUi ui;
+    kvtest::ScriptedUi ui;
     ui.QueueAnswer(PromptAnswer::Cancel);
-    wbxCabinet cabinet(nullptr, &ui);
+    installer::wbxCabinet cabinet(nullptr, &ui);
     cabinet.PromptCaption("Sample Setup Wizard");
     Recorder rec(cabinet, out);
     cabinet.SetListener(&rec);
     cabinet.CabinetFile(Path("cabs/disk1.cab"));
     EXPECT_FALSE(cabinet.ActiveCabinet());
-    EXPECT_EQ(cabinet.LastFailure(), wbxCabinet::Failure::MissingPart);
+    EXPECT_EQ(cabinet.LastFailure(), installer::wbxCabinet::Failure::MissingPart);
     ASSERT_EQ(ui.questions.size(), 1u);
     const auto& q = ui.questions.front();
     EXPECT_EQ(q.text, "Insert disk that contain next cabinet in drive, then press OK button.");
@@ -279,15 +271,15 @@ TEST_F(CabinetTest, MissingPartsAreAskedForOncePerCabinetWhenSupplied) {
     fs::create_directories(Path("drive"));
     fs::rename(Path("cabs/b.cab"), Path("drive/b.cab"));
     fs::rename(Path("cabs/c.cab"), Path("drive/c.cab"));
-    DiskUi ui;
+    kvtest::ScriptedUi ui;
     int inserted = 0;
-    ui.beforeAnswer = [&] {
+    ui.BeforeAnswer = [&] {
         // The user puts the next disk where the first one was read from.
         const std::string name = inserted++ == 0 ? "b.cab" : "c.cab";
         fs::rename(Path("drive/" + name), Path("cabs/" + name));
     };
     ui.AnswerWhen("Insert disk", PromptAnswer::Ok);
-    wbxCabinet cabinet(nullptr, &ui);
+    installer::wbxCabinet cabinet(nullptr, &ui);
     Recorder rec(cabinet, out);
     cabinet.SetListener(&rec);
     cabinet.CabinetFile(Path("cabs/a.cab"));
@@ -301,15 +293,15 @@ TEST_F(CabinetTest, HandlerCanNameTheFolderOfTheNextCabinetAndHideThePrompt) {
     ThreeFiles().Write(Path("cabs"), {"disk1.cab", "disk2.cab"});
     fs::create_directories(Path("elsewhere"));
     fs::rename(Path("cabs/disk2.cab"), Path("elsewhere/DISK2.CAB"));
-    DiskUi ui;
-    wbxCabinet cabinet(nullptr, &ui);
+    kvtest::ScriptedUi ui;
+    installer::wbxCabinet cabinet(nullptr, &ui);
     Recorder rec(cabinet, out);
     rec.onNeed = [&] {
         EXPECT_EQ(cabinet.NewCabinetPath(), "");
         EXPECT_FALSE(cabinet.NoShowPrompt());
         cabinet.NewCabinetPath(Path("elsewhere"));
         cabinet.NoShowPrompt(true);
-        cabinet.Result(0);
+        cabinet.Result(installer::wbxCabinet::kGoOn);
     };
     cabinet.SetListener(&rec);
     cabinet.CabinetFile(Path("cabs/disk1.cab"));
@@ -325,14 +317,14 @@ TEST_F(CabinetTest, HandlerCanNameTheFolderOfTheNextCabinetAndHideThePrompt) {
 TEST_F(CabinetTest, AnswersThatChangeNothingDoNotKeepTheRunGoing) {
     ThreeFiles().Write(Path("cabs"), {"disk1.cab", "disk2.cab"});
     fs::remove(Path("cabs/disk2.cab"));
-    DiskUi ui;
+    kvtest::ScriptedUi ui;
     ui.AnswerWhen("Insert disk", PromptAnswer::Ok);
-    wbxCabinet cabinet(nullptr, &ui);
+    installer::wbxCabinet cabinet(nullptr, &ui);
     Recorder rec(cabinet, out);
     cabinet.SetListener(&rec);
     cabinet.CabinetFile(Path("cabs/disk1.cab"));
     EXPECT_FALSE(cabinet.ActiveCabinet());
-    EXPECT_EQ(cabinet.LastFailure(), wbxCabinet::Failure::MissingPart);
+    EXPECT_EQ(cabinet.LastFailure(), installer::wbxCabinet::Failure::MissingPart);
     EXPECT_GE(ui.CountQuestions("Insert disk"), 1);
     EXPECT_LE(ui.CountQuestions("Insert disk"), 10);
 }
@@ -343,14 +335,14 @@ TEST_F(CabinetTest, ACabinetOfAnotherSetIsNotTakenForTheNextPart) {
     fs::create_directories(Path("other"));
     other.SetId(7).Write(Path("other"), {"x.cab", "disk2.cab"});
     fs::rename(Path("other/disk2.cab"), Path("cabs/disk2.cab"));
-    DiskUi ui;
+    kvtest::ScriptedUi ui;
     ui.QueueAnswer(PromptAnswer::Cancel);
-    wbxCabinet cabinet(nullptr, &ui);
+    installer::wbxCabinet cabinet(nullptr, &ui);
     Recorder rec(cabinet, out);
     cabinet.SetListener(&rec);
     cabinet.CabinetFile(Path("cabs/disk1.cab"));
     EXPECT_FALSE(cabinet.ActiveCabinet());
-    EXPECT_EQ(cabinet.LastFailure(), wbxCabinet::Failure::MissingPart);
+    EXPECT_EQ(cabinet.LastFailure(), installer::wbxCabinet::Failure::MissingPart);
     EXPECT_EQ(ui.CountQuestions("Insert disk"), 1);
     EXPECT_FALSE(fs::exists(out + "second.bin"));
 }
@@ -362,10 +354,10 @@ TEST_F(CabinetTest, AWrongDiskReplacedAtThePromptIsReadAgain) {
     fs::create_directories(Path("other"));
     ThreeFiles().SetId(7).Write(Path("other"), {"x.cab", "disk2.cab"});
     fs::rename(Path("other/disk2.cab"), Path("cabs/disk2.cab"));
-    DiskUi ui;
-    ui.beforeAnswer = [&] { fs::rename(Path("right/disk2.cab"), Path("cabs/disk2.cab")); };
+    kvtest::ScriptedUi ui;
+    ui.BeforeAnswer = [&] { fs::rename(Path("right/disk2.cab"), Path("cabs/disk2.cab")); };
     ui.QueueAnswer(PromptAnswer::Ok);
-    wbxCabinet cabinet(nullptr, &ui);
+    installer::wbxCabinet cabinet(nullptr, &ui);
     Recorder rec(cabinet, out);
     cabinet.SetListener(&rec);
     cabinet.CabinetFile(Path("cabs/disk1.cab"));
@@ -378,12 +370,12 @@ TEST_F(CabinetTest, ADamagedLaterPartFailsTheSet) {
     auto cabs = ThreeFiles().Build({"disk1.cab", "disk2.cab"});
     WriteFile("cabs/disk1.cab", cabs[0]);
     WriteFile("cabs/disk2.cab", cabs[1].substr(0, cabs[1].size() / 2));
-    wbxCabinet cabinet;
+    installer::wbxCabinet cabinet;
     Recorder rec(cabinet, out);
     cabinet.SetListener(&rec);
     cabinet.CabinetFile(Path("cabs/disk1.cab"));
     EXPECT_FALSE(cabinet.ActiveCabinet());
-    EXPECT_NE(cabinet.LastFailure(), wbxCabinet::Failure::None);
+    EXPECT_NE(cabinet.LastFailure(), installer::wbxCabinet::Failure::None);
     EXPECT_FALSE(fs::exists(out + "second.bin"));
     for (const std::string& f : FilesBelow(out))
         EXPECT_EQ(f, "first.bin");
@@ -392,12 +384,12 @@ TEST_F(CabinetTest, ADamagedLaterPartFailsTheSet) {
 TEST_F(CabinetTest, NoCabinetAtAllRaisesNothing) {
     WriteFile("cabs/text.cab", "This is not a cabinet at all, just some words.");
     for (const std::string& path : {Path("cabs/text.cab"), Path("cabs/missing.cab")}) {
-        wbxCabinet cabinet;
+        installer::wbxCabinet cabinet;
         Recorder rec(cabinet, out);
         cabinet.SetListener(&rec);
         cabinet.CabinetFile(path);
         EXPECT_FALSE(cabinet.ActiveCabinet()) << path;
-        EXPECT_EQ(cabinet.LastFailure(), wbxCabinet::Failure::NotACabinet);
+        EXPECT_EQ(cabinet.LastFailure(), installer::wbxCabinet::Failure::NotACabinet);
         EXPECT_TRUE(rec.events.empty());
     }
 }
@@ -431,14 +423,14 @@ TEST_P(CabinetDamageTest, FailsWithoutHalfFilesOrStrayWrites) {
     GetParam().apply(bytes);
     WriteFile("cabs/one.cab", bytes);
     WriteFile("out/first.bin", "an earlier file of that name");
-    wbxCabinet cabinet;
+    installer::wbxCabinet cabinet;
     Recorder rec(cabinet, out);
     cabinet.SetListener(&rec);
     cabinet.CabinetFile(Path("cabs/one.cab"));
     const bool done = cabinet.ActiveCabinet();
     if (GetParam().mustFail) {
         EXPECT_FALSE(done);
-        EXPECT_NE(cabinet.LastFailure(), wbxCabinet::Failure::None);
+        EXPECT_NE(cabinet.LastFailure(), installer::wbxCabinet::Failure::None);
     }
     // Whatever was written is whole; the earlier file is either kept or replaced whole.
     const std::vector<std::string> whole = {Bytes(40000, 1), Bytes(50000, 2), "third", ""};
@@ -495,19 +487,19 @@ TEST_F(CabinetTest, DamagedMszipDataFails) {
     ASSERT_EQ(bytes.substr(dataAt + 8, 2), "CK");
     bytes[dataAt + 8] = 'X';
     WriteFile("cabs/z.cab", bytes);
-    wbxCabinet cabinet;
+    installer::wbxCabinet cabinet;
     Recorder rec(cabinet, out);
     cabinet.SetListener(&rec);
     cabinet.CabinetFile(Path("cabs/z.cab"));
     EXPECT_FALSE(cabinet.ActiveCabinet());
-    EXPECT_EQ(cabinet.LastFailure(), wbxCabinet::Failure::DamagedFile);
+    EXPECT_EQ(cabinet.LastFailure(), installer::wbxCabinet::Failure::DamagedFile);
     EXPECT_TRUE(FilesBelow(out).empty());
 }
 
 TEST_F(CabinetTest, ExistingTargetIsReplacedWhole) {
     ThreeFiles().Write(Path("cabs"), {"one.cab"});
     WriteFile("out/second.bin", std::string(100000, 'x'));
-    wbxCabinet cabinet;
+    installer::wbxCabinet cabinet;
     Recorder rec(cabinet, out);
     cabinet.SetListener(&rec);
     cabinet.CabinetFile(Path("cabs/one.cab"));
@@ -519,13 +511,13 @@ TEST_F(CabinetTest, ExistingTargetIsReplacedWhole) {
 
 TEST_F(CabinetTest, OnlyOneCabinetIteratesAtATime) {
     ThreeFiles().Write(Path("cabs"), {"one.cab"});
-    wbxCabinet cabinet;
-    wbxCabinet inner;
+    installer::wbxCabinet cabinet;
+    installer::wbxCabinet inner;
     inner.CabinetFile(Path("cabs/one.cab"));
-    struct Nested : CabinetListener {
-        wbxCabinet* other = nullptr;
+    struct Nested : installer::CabinetListener {
+        installer::wbxCabinet* other = nullptr;
         bool innerDone = true;
-        wbxCabinet::Failure innerFailure = wbxCabinet::Failure::None;
+        installer::wbxCabinet::Failure innerFailure = installer::wbxCabinet::Failure::None;
         void CabinetInfo(const std::string&, const std::string&, std::int16_t,
                          std::int16_t) override {
             innerDone = other->ActiveCabinet();
@@ -537,23 +529,25 @@ TEST_F(CabinetTest, OnlyOneCabinetIteratesAtATime) {
     cabinet.CabinetFile(Path("cabs/one.cab"));
     EXPECT_TRUE(cabinet.ActiveCabinet());
     EXPECT_FALSE(listener.innerDone);
-    EXPECT_EQ(listener.innerFailure, wbxCabinet::Failure::Busy);
+    EXPECT_EQ(listener.innerFailure, installer::wbxCabinet::Failure::Busy);
     // Once the first has finished, the other may run.
     EXPECT_TRUE(inner.ActiveCabinet());
 }
 
 TEST_F(CabinetTest, ExtractingWithoutATargetFails) {
     ThreeFiles().Write(Path("cabs"), {"one.cab"});
-    wbxCabinet cabinet;
-    struct NoTarget : CabinetListener {
-        wbxCabinet* cab = nullptr;
-        void FileInCabinet(const std::string&) override { cab->Result(1); }
+    installer::wbxCabinet cabinet;
+    struct NoTarget : installer::CabinetListener {
+        installer::wbxCabinet* cab = nullptr;
+        void FileInCabinet(const std::string&) override {
+            cab->Result(installer::wbxCabinet::kExtract);
+        }
     } listener;
     listener.cab = &cabinet;
     cabinet.SetListener(&listener);
     cabinet.CabinetFile(Path("cabs/one.cab"));
     EXPECT_FALSE(cabinet.ActiveCabinet());
-    EXPECT_EQ(cabinet.LastFailure(), wbxCabinet::Failure::TargetRefused);
+    EXPECT_EQ(cabinet.LastFailure(), installer::wbxCabinet::Failure::TargetRefused);
 }
 
 TEST_F(CabinetTest, BelowItsRootNoLinkIsFollowed) {
@@ -587,7 +581,7 @@ TEST_F(CabinetTest, BelowItsRootNoLinkIsFollowed) {
         fs::remove(Path("via"));
         fs::create_directories(out);
         c.plant();
-        wbxCabinet cabinet;
+        installer::wbxCabinet cabinet;
         Recorder rec(cabinet, c.targets);
         cabinet.SetListener(&rec);
         cabinet.CabinetFile(Path("cabs/one.cab"));
@@ -595,7 +589,7 @@ TEST_F(CabinetTest, BelowItsRootNoLinkIsFollowed) {
         EXPECT_EQ(cabinet.ActiveCabinet(), c.extracted);
         EXPECT_EQ(cabinet.FailedName(), c.failedName);
         if (!c.extracted) {
-            EXPECT_EQ(cabinet.LastFailure(), wbxCabinet::Failure::OutsideFolder);
+            EXPECT_EQ(cabinet.LastFailure(), installer::wbxCabinet::Failure::OutsideFolder);
         }
         EXPECT_EQ(FilesBelow(elsewhere), std::vector<std::string>{"victim.txt"});
         EXPECT_EQ(ReadFile(elsewhere + "/victim.txt"), "the user's");
@@ -607,6 +601,20 @@ TEST_F(CabinetTest, BelowItsRootNoLinkIsFollowed) {
     }
 }
 
+// A test name from a text: letters and digits kept, every other run of characters one "_".
+std::string NameFrom(const std::string& text) {
+    std::string name;
+    for (char c : text) {
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (plain)
+            name += c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    return name;
+}
+
 struct NameCase {
     const char* name;
     std::optional<std::string> relative;
@@ -615,7 +623,7 @@ struct NameCase {
 class CabinetNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(CabinetNameTest, NamesStayInsideTheirFolder) {
-    EXPECT_EQ(wbxCabinet::SafeRelativeName(GetParam().name), GetParam().relative);
+    EXPECT_EQ(installer::wbxCabinet::SafeRelativeName(GetParam().name), GetParam().relative);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -629,6 +637,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"\\evil.txt", std::nullopt}, NameCase{"/etc/evil", std::nullopt},
                       NameCase{"C:\\evil.txt", std::nullopt}, NameCase{"c:evil.txt", std::nullopt},
                       NameCase{".\\a.txt", std::nullopt}, NameCase{"sub\\\\a.txt", std::nullopt},
-                      NameCase{"sub\\", std::nullopt}));
+                      NameCase{"sub\\", std::nullopt}),
+    [](const ::testing::TestParamInfo<NameCase>& p) {
+        return std::to_string(p.index) + "_" + NameFrom(p.param.name);
+    });
 
 } // namespace

@@ -1,8 +1,8 @@
-#include "CompCollect.h"
-#include "Files.h"
-#include "IconCollect.h"
-#include "RunState.h"
-#include "TypeCollect.h"
+#include "installer/script/CompCollect.h"
+#include "installer/script/Files.h"
+#include "installer/script/IconCollect.h"
+#include "installer/script/RunState.h"
+#include "installer/script/TypeCollect.h"
 
 #include "Sandbox.h"
 

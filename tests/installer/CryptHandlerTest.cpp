@@ -2,7 +2,7 @@
 // key XORed with the digits of its length, body XORed per 32 769-byte block), never with
 // the code under test.
 #include "Sandbox.h"
-#include "wbxCryptHandler.h"
+#include "installer/cipher/wbxCryptHandler.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -65,7 +65,7 @@ bool Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-struct Recorder : CryptListener {
+struct Recorder : installer::CryptListener {
     std::vector<int> encrypt;
     std::vector<int> decrypt;
     void EncryptProcess(std::int16_t& percent) override { encrypt.push_back(percent); }
@@ -79,35 +79,35 @@ protected:
         ::mkdir(Path("work").c_str(), 0755);
         crypt.FileHeader("Gantry");
     }
-    wbxCryptHandler crypt;
-    const std::string key = wbxCryptHandler::InstallerKey();
+    installer::wbxCryptHandler crypt;
+    const std::string key = installer::wbxCryptHandler::InstallerKey();
 };
 
 TEST_F(CryptHandlerTest, BytesAndBuffers) {
-    EXPECT_EQ(wbxCryptHandler::EncryptByte(0x5A, 0xFF), 0xA5);
-    EXPECT_EQ(wbxCryptHandler::DecryptByte(0xA5, 0xFF), 0x5A);
-    EXPECT_EQ(wbxCryptHandler::EncryptByte(7, 0), 7);
+    EXPECT_EQ(installer::wbxCryptHandler::EncryptByte(0x5A, 0xFF), 0xA5);
+    EXPECT_EQ(installer::wbxCryptHandler::DecryptByte(0xA5, 0xFF), 0x5A);
+    EXPECT_EQ(installer::wbxCryptHandler::EncryptByte(7, 0), 7);
 
     const std::vector<std::uint8_t> plain = {0x00, 0x01, 0x02, 0xFF, 0x10};
     const std::vector<std::uint8_t> ab = {'a', 'b' ^ 1, 'a' ^ 2, 'b' ^ 0xFF, 'a' ^ 0x10};
-    EXPECT_EQ(wbxCryptHandler::EncryptBuffer(plain, "ab"), ab);
-    EXPECT_EQ(wbxCryptHandler::DecryptBuffer(ab, "ab"), plain);
-    EXPECT_EQ(wbxCryptHandler::EncryptBuffer(plain, ""), plain);
-    EXPECT_TRUE(wbxCryptHandler::EncryptBuffer({}, "ab").empty());
+    EXPECT_EQ(installer::wbxCryptHandler::EncryptBuffer(plain, "ab"), ab);
+    EXPECT_EQ(installer::wbxCryptHandler::DecryptBuffer(ab, "ab"), plain);
+    EXPECT_EQ(installer::wbxCryptHandler::EncryptBuffer(plain, ""), plain);
+    EXPECT_TRUE(installer::wbxCryptHandler::EncryptBuffer({}, "ab").empty());
     // A character beyond one byte counts with the low byte of its UTF-16 unit (U+20AC).
-    EXPECT_EQ(wbxCryptHandler::EncryptBuffer({0x00, 0x00}, "\xE2\x82\xAC"),
+    EXPECT_EQ(installer::wbxCryptHandler::EncryptBuffer({0x00, 0x00}, "\xE2\x82\xAC"),
               (std::vector<std::uint8_t>{0xAC, 0xAC}));
     // The key written out twice, ciphered with itself, is all zero bytes.
     const std::string twice = key + key;
     const std::vector<std::uint8_t> zeros =
-        wbxCryptHandler::EncryptBuffer({twice.begin(), twice.end()}, key);
+        installer::wbxCryptHandler::EncryptBuffer({twice.begin(), twice.end()}, key);
     EXPECT_TRUE(std::all_of(zeros.begin(), zeros.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST_F(CryptHandlerTest, HeaderFieldAndTempNames) {
-    wbxCryptHandler fresh;
+    installer::wbxCryptHandler fresh;
     EXPECT_EQ(fresh.FileHeader(), "ENC10");
-    EXPECT_EQ(wbxCryptHandler::InstallerKey(), "sealbound");
+    EXPECT_EQ(installer::wbxCryptHandler::InstallerKey(), "sealbound");
     const char* env = std::getenv("TMPDIR");
     ASSERT_NE(env, nullptr);
     std::string tmp = env;

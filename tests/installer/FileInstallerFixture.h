@@ -1,12 +1,12 @@
 #pragma once
 // A run state with a setup script, an open install log and scripted answers, for the
 // file installation tests. Loose files lie beside the script in "setup/".
-#include "ActionContext.h"
-#include "CabinetSource.h"
-#include "FileInstaller.h"
-#include "InstallLog.h"
 #include "Sandbox.h"
-#include "ScriptedUi.h"
+#include "installer/log/ActionContext.h"
+#include "installer/log/InstallLog.h"
+#include "installer/run/CabinetSource.h"
+#include "installer/run/FileInstaller.h"
+#include "tests/installer/support/ScriptedUi.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,9 @@
 // The pieces of copy_files: the block copy, make_dirs, and the sharing, registration and
 // font steps with their log lines, failures and order.
 #include "FileInstallerFixture.h"
-#include "RegistryStore.h"
+#include "installer/run/FileBlockCopy.h"
+#include "platform/RegistryStore.h"
+#include "tests/installer/support/PrivateFonts.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -10,9 +12,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+using installer::FileBlockCopy;
 using installer::FileInstaller;
 using kvtest::FileInstallerFixture;
 
@@ -48,21 +52,16 @@ class FileInstallerStepsTest : public FileInstallerFixture {
 protected:
     void SetUp() override {
         FileInstallerFixture::SetUp();
-        // fc-cache writes its caches into the sandbox, never into the system's folders.
-        const std::string cache = Path("fontcache");
-        ::mkdir(cache.c_str(), 0755);
-        const std::string conf =
-            WriteFile("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" + cache +
-                                        "</cachedir><include ignore_missing=\"yes\">"
-                                        "/etc/fonts/fonts.conf</include></fontconfig>\n");
-        ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+        fonts.emplace(Path("fonts"));
         ::setenv("KVTEST_MARKER", Path("marker.txt").c_str(), 1);
     }
     void TearDown() override {
-        ::unsetenv("FONTCONFIG_FILE");
+        fonts.reset();
         ::unsetenv("KVTEST_MARKER");
         FileInstallerFixture::TearDown();
     }
+    std::optional<kvtest::PrivateFonts> fonts;
+
     // A file beside the script copied from a file on disk.
     void AddCopyOf(const std::string& original, const std::string& name, const std::string& props) {
         ASSERT_EQ(::access(original.c_str(), R_OK), 0) << original;
@@ -92,19 +91,19 @@ TEST_F(FileInstallerStepsTest, BlockCopyFollowsStartsLengthsAndBlocks) {
     };
     for (const Case& c : cases) {
         const std::string target = WriteFile("app/out.bin", std::string(40, 'Z'));
-        EXPECT_TRUE(FileInstaller::CopyFileBlocks(source, target, c.start, c.length, -1, c.block))
+        EXPECT_TRUE(FileBlockCopy::Copy(source, target, c.start, c.length, -1, c.block))
             << c.start << " " << c.length << " " << c.block;
         // The target ends exactly with the copied data.
         EXPECT_EQ(ReadFile(target), c.expected) << c.start << " " << c.length << " " << c.block;
     }
     // Nothing to copy still makes an empty target.
     const std::string fresh = Path("app/fresh.bin");
-    EXPECT_TRUE(FileInstaller::CopyFileBlocks(source, fresh, -1, 0, -1, 4));
+    EXPECT_TRUE(FileBlockCopy::Copy(source, fresh, -1, 0, -1, 4));
     EXPECT_TRUE(Exists(fresh));
     EXPECT_EQ(ReadFile(fresh), "");
     // A target start keeps what the target had before it.
     const std::string into = WriteFile("app/into.bin", "0123456789");
-    EXPECT_TRUE(FileInstaller::CopyFileBlocks(source, into, 0, 3, 4, 4));
+    EXPECT_TRUE(FileBlockCopy::Copy(source, into, 0, 3, 4, 4));
     EXPECT_EQ(ReadFile(into), "0123" + data.substr(0, 3));
     EXPECT_EQ(Names(Path("app")).size(), 4u); // out.bin, fresh.bin, into.bin, install1.exu
 }
@@ -114,7 +113,7 @@ TEST_F(FileInstallerStepsTest, TwoMegabytesInTwoBlocksAndModes) {
     const std::string source = WriteFile("big.bin", data);
     ::chmod(source.c_str(), 0755);
     const std::string target = Path("app/big.bin");
-    ASSERT_TRUE(FileInstaller::CopyFileBlocks(source, target, -1, 2 * 1048576, -1, 1048576));
+    ASSERT_TRUE(FileBlockCopy::Copy(source, target, -1, 2 * 1048576, -1, 1048576));
     EXPECT_EQ(ReadFile(target), data);
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
@@ -123,7 +122,7 @@ TEST_F(FileInstallerStepsTest, TwoMegabytesInTwoBlocksAndModes) {
     // A replaced target keeps its own permissions.
     const std::string kept = WriteFile("app/kept.txt", "old");
     ::chmod(kept.c_str(), 0640);
-    ASSERT_TRUE(FileInstaller::CopyFileBlocks(source, kept, -1, 5, -1, 1048576));
+    ASSERT_TRUE(FileBlockCopy::Copy(source, kept, -1, 5, -1, 1048576));
     ASSERT_EQ(::stat(kept.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
@@ -131,11 +130,11 @@ TEST_F(FileInstallerStepsTest, TwoMegabytesInTwoBlocksAndModes) {
 TEST_F(FileInstallerStepsTest, FailedCopyLeavesTheExistingTargetWhole) {
     const std::string target = WriteFile("app/keep.txt", "precious contents");
     // Opens, then fails on the first read: a copy that breaks off midway.
-    EXPECT_FALSE(FileInstaller::CopyFileBlocks("/proc/self/mem", target, -1, 100, -1, 16));
-    EXPECT_FALSE(FileInstaller::CopyFileBlocks(Path("missing"), target, -1, -1, -1, 16));
+    EXPECT_FALSE(FileBlockCopy::Copy("/proc/self/mem", target, -1, 100, -1, 16));
+    EXPECT_FALSE(FileBlockCopy::Copy(Path("missing"), target, -1, -1, -1, 16));
     ::mkdir(Path("folder").c_str(), 0755);
-    EXPECT_FALSE(FileInstaller::CopyFileBlocks(Path("folder"), target, -1, -1, -1, 16));
-    EXPECT_FALSE(FileInstaller::CopyFileBlocks(target, Path("folder"), -1, -1, -1, 16));
+    EXPECT_FALSE(FileBlockCopy::Copy(Path("folder"), target, -1, -1, -1, 16));
+    EXPECT_FALSE(FileBlockCopy::Copy(target, Path("folder"), -1, -1, -1, 16));
     EXPECT_EQ(ReadFile(target), "precious contents");
     // No work file is left behind.
     std::vector<std::string> names = Names(Path("app"));

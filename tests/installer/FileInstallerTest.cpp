@@ -1,7 +1,7 @@
 // copy_files: records brought into their final form, folders made and logged, the
 // replace question and its answers, progress, failures and cancelling between files.
 #include "FileInstallerFixture.h"
-#include "ScriptPaths.h"
+#include "installer/script/ScriptPaths.h"
 
 #include <string>
 #include <vector>
@@ -112,7 +112,17 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, ReplaceQuestionTest,
     ::testing::Values(ReplaceCase{PromptAnswer::Yes, true, "fresh", true, true, false},
                       ReplaceCase{PromptAnswer::No, true, "old", false, false, false},
-                      ReplaceCase{PromptAnswer::Cancel, false, "old", false, false, true}));
+                      ReplaceCase{PromptAnswer::Cancel, false, "old", false, false, true}),
+    [](const ::testing::TestParamInfo<ReplaceCase>& p) {
+        switch (p.param.answer) {
+        case PromptAnswer::Yes:
+            return std::string("Yes");
+        case PromptAnswer::No:
+            return std::string("No");
+        default:
+            return std::string("Cancel");
+        }
+    });
 
 TEST_F(FileInstallerTest, LevelThreeReplacesWithoutAsking) {
     WriteFile("app/lib.so", "old library");
@@ -152,7 +162,12 @@ TEST_P(FailureTest, StopsTheRunWithTheErrorLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailureTest,
-                         ::testing::Values(Failure::MissingSource, Failure::FolderUnderAFile));
+                         ::testing::Values(Failure::MissingSource, Failure::FolderUnderAFile),
+                         [](const ::testing::TestParamInfo<Failure>& p) {
+                             return std::string(p.param == Failure::MissingSource
+                                                    ? "MissingSource"
+                                                    : "FolderUnderAFile");
+                         });
 
 TEST_F(FileInstallerTest, CancelBetweenFilesStopsWithoutErrorLines) {
     AddFile("first.txt", "one", "$appdir$");

@@ -1,8 +1,8 @@
 // The install log: writing an uninstall file through the API, reading it back (plain or
 // enciphered), classifying its lines and parsing their operands; damaged files.
-#include "InstallLog.h"
-#include "InstallLogLine.h"
+#include "installer/log/InstallLog.h"
 #include "Sandbox.h"
+#include "installer/run/InstallLogLine.h"
 
 #include <sys/stat.h>
 
@@ -295,7 +295,7 @@ TEST_F(InstallLogTest, DamagedUninstallFilesNeverCrashAndStayUntouched) {
     ASSERT_EQ(enciphered.rfind("ENC10", 0), 0u);
 
     const std::string plain = "COPY: /a/x\r\n";
-    wbxCryptHandler other;
+    installer::wbxCryptHandler other;
     const std::string wrongKey = WriteFile("wrong.exu", plain);
     ASSERT_EQ(other.EncryptFile(wrongKey, "another key", true, ""), wrongKey);
 

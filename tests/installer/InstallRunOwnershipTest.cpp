@@ -1,11 +1,11 @@
 // What belongs to whom: registry keys and values, folders and files that were there
 // before an installation stay after its uninstall, whoever put them there; the replace
 // question knows a file the run put there itself, and the report names the kept files.
-#include "InstallLogLine.h"
-#include "RegistryStore.h"
-#include "SampleApp.h"
 #include "Sandbox.h"
-#include "ScriptedUi.h"
+#include "installer/run/InstallLogLine.h"
+#include "platform/RegistryStore.h"
+#include "tests/installer/support/SampleApp.h"
+#include "tests/installer/support/ScriptedUi.h"
 
 #include <sys/stat.h>
 
@@ -58,14 +58,7 @@ protected:
         EXPECT_TRUE(un.state.RunSucceeded);
     }
 
-    std::vector<std::string> LogLines() {
-        installer::RunState reader;
-        reader.Crypt.FileHeader("Gantry");
-        installer::InstallLog log(reader);
-        std::vector<std::string> lines;
-        log.ReadLines(uninstallFile, lines);
-        return lines;
-    }
+    std::vector<std::string> LogLines() { return SampleApp::UninstallLines(uninstallFile); }
 
     SampleApp sample;
     std::string app;

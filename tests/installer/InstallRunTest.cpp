@@ -1,11 +1,11 @@
 // End to end: a sample application installed from loose files, a cabinet and a set of two
 // cabinets, then uninstalled; failed installations rolled back or kept; repair; the
 // enciphered uninstall file.
-#include "InstallLogLine.h"
-#include "RegistryStore.h"
-#include "SampleApp.h"
 #include "Sandbox.h"
-#include "ScriptedUi.h"
+#include "installer/run/InstallLogLine.h"
+#include "platform/RegistryStore.h"
+#include "tests/installer/support/SampleApp.h"
+#include "tests/installer/support/ScriptedUi.h"
 
 #include <sys/stat.h>
 
@@ -84,13 +84,8 @@ protected:
         return app + folder + (f.destName.empty() ? f.name : f.destName);
     }
 
-    std::vector<std::string> LogLines(const std::string& path) {
-        installer::RunState reader;
-        reader.Crypt.FileHeader("Gantry");
-        installer::InstallLog log(reader);
-        std::vector<std::string> lines;
-        log.ReadLines(path, lines);
-        return lines;
+    static std::vector<std::string> LogLines(const std::string& path) {
+        return SampleApp::UninstallLines(path);
     }
 
     // Operands of the lines of one kind, in file order.
@@ -137,9 +132,22 @@ protected:
 };
 
 TEST_F(InstallRunTest, InstallsEverythingAndUninstallRemovesIt) {
-    for (SampleApp::Layout layout : {SampleApp::Layout::Loose, SampleApp::Layout::LooseBeside,
-                                     SampleApp::Layout::Cabinet, SampleApp::Layout::CabinetSet}) {
-        SCOPED_TRACE(LayoutName(layout));
+    // Where the files come from, and whether the script asks for an enciphered uninstall
+    // file (the uninstall then reads it from a deciphered copy).
+    struct Row {
+        SampleApp::Layout layout;
+        bool encrypt;
+    };
+    const Row rows[] = {{SampleApp::Layout::Loose, false},
+                        {SampleApp::Layout::LooseBeside, false},
+                        {SampleApp::Layout::Cabinet, false},
+                        {SampleApp::Layout::CabinetSet, false},
+                        {SampleApp::Layout::Cabinet, true}};
+    ASSERT_TRUE(sample.AddFont()) << "the font lines are checked here";
+    for (const Row& row : rows) {
+        const SampleApp::Layout layout = row.layout;
+        SCOPED_TRACE(LayoutName(layout) + (row.encrypt ? ", enciphered" : ""));
+        sample.encrypt = row.encrypt;
         kvtest::RunRig rig;
         if (!Install(rig, layout)) {
             ASSERT_EQ(layout, SampleApp::Layout::CabinetSet) << skipped;
@@ -156,6 +164,11 @@ TEST_F(InstallRunTest, InstallsEverythingAndUninstallRemovesIt) {
         for (const kvtest::SampleFile& f : sample.files)
             EXPECT_EQ(ReadFile(Target(f)), f.content) << f.name;
         EXPECT_EQ(SharedCount(app + "lib/shared.lib"), std::optional<std::uint32_t>(1));
+
+        // Enciphered, the file on disk shows none of its lines.
+        const std::string onDisk = ReadFile(uninstallFile);
+        EXPECT_EQ(onDisk.rfind("Gantry", 0) == 0, row.encrypt);
+        EXPECT_EQ(onDisk.find("COPY: ") == std::string::npos, row.encrypt);
 
         // The uninstall file: header, the folders made for the destination, itself, the
         // files with their folders and properties, shortcuts, registration, registry.
@@ -270,6 +283,9 @@ TEST_F(InstallRunTest, InstallsEverythingAndUninstallRemovesIt) {
 
         kvtest::RunRig un;
         SampleApp::LoadUninstall(un.state, uninstallFile, false);
+        if (row.encrypt) {
+            EXPECT_NE(un.state.ScriptPath, uninstallFile) << "start-up reads a deciphered copy";
+        }
         un.run.start_process();
         EXPECT_TRUE(un.state.RunSucceeded);
         EXPECT_TRUE(un.ui.questions.empty());
@@ -368,30 +384,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"EncipheredRolledBack", true, PromptAnswer::Yes, true},
                       FailureCase{"EncipheredKept", true, PromptAnswer::No, false}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
-
-TEST_F(InstallRunTest, EncipheredUninstallFileUninstallsFromItsDecipheredCopy) {
-    sample.encrypt = true;
-    kvtest::RunRig rig;
-    ASSERT_TRUE(Install(rig));
-    ASSERT_TRUE(rig.state.RunSucceeded) << rig.log.Report();
-    const std::string onDisk = ReadFile(uninstallFile);
-    EXPECT_EQ(onDisk.rfind("Gantry", 0), 0u);
-    EXPECT_EQ(onDisk.find("COPY: "), std::string::npos);
-    std::vector<std::string> shortcuts;
-    const std::vector<std::string> lines = LogLines(uninstallFile);
-    for (std::size_t i = 1; i < lines.size(); ++i)
-        if (LogLine::Parse(lines[i]).Kind == LogKind::Icon)
-            shortcuts.push_back(LogLine::Parse(lines[i - 1]).Operand);
-    ASSERT_EQ(shortcuts.size(), 3u);
-    rig.run.Sources().cleanup_temp();
-
-    kvtest::RunRig un;
-    SampleApp::LoadUninstall(un.state, uninstallFile, false);
-    ASSERT_NE(un.state.ScriptPath, uninstallFile) << "start-up reads a deciphered copy";
-    un.run.start_process();
-    EXPECT_TRUE(un.state.RunSucceeded);
-    ExpectNothingLeft(shortcuts);
-}
 
 TEST_F(InstallRunTest, RepairRecreatesDeletedShortcutsAndDeletesNothing) {
     for (bool encrypt : {false, true}) {

@@ -1,11 +1,12 @@
 // The undo walk on uninstall files written by hand: every line kind undone from the last
 // line to the first, shared files by their counts and the question, cancel between lines,
 // a missing or enciphered file, repair re-creating shortcuts only, KillFile.
-#include "FileInstaller.h"
-#include "RegistryStore.h"
-#include "SampleApp.h"
 #include "Sandbox.h"
-#include "ScriptedUi.h"
+#include "installer/run/FileBlockCopy.h"
+#include "installer/run/FileInstaller.h"
+#include "platform/RegistryStore.h"
+#include "tests/installer/support/SampleApp.h"
+#include "tests/installer/support/ScriptedUi.h"
 
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+using installer::FileBlockCopy;
 using installer::FileInstaller;
 using installer::PromptAnswer;
 using platform::Hive;
@@ -205,10 +207,11 @@ TEST_F(InstallRunUndoTest, AMissingLogUndoesNothing) {
 TEST_F(InstallRunUndoTest, AnEncipheredUninstallFileIsUndoneFromItsDecipheredCopy) {
     const std::string file = MakeFile(app + "prog.bin");
     WriteUninstallFile({"MAKEDIR: " + app, "COPY: " + uninstallFile, "COPY: " + file});
-    wbxCryptHandler crypt;
+    installer::wbxCryptHandler crypt;
     crypt.FileHeader("Gantry");
-    ASSERT_EQ(crypt.EncryptFile(uninstallFile, wbxCryptHandler::InstallerKey(), true, ""),
-              uninstallFile);
+    ASSERT_EQ(
+        crypt.EncryptFile(uninstallFile, installer::wbxCryptHandler::InstallerKey(), true, ""),
+        uninstallFile);
     ASSERT_EQ(ReadFile(uninstallFile).rfind("Gantry", 0), 0u);
 
     kvtest::RunRig rig;
@@ -222,7 +225,7 @@ TEST_F(InstallRunUndoTest, AnEncipheredUninstallFileIsUndoneFromItsDecipheredCop
 TEST_F(InstallRunUndoTest, AnUnreadableUninstallFileIsNotReportedAsUninstalled) {
     const std::string file = MakeFile(app + "prog.bin");
     WriteUninstallFile({"COPY: " + uninstallFile, "COPY: " + file});
-    wbxCryptHandler crypt;
+    installer::wbxCryptHandler crypt;
     crypt.FileHeader("Gantry");
     ASSERT_EQ(crypt.EncryptFile(uninstallFile, "another key", true, ""), uninstallFile);
 
@@ -324,7 +327,7 @@ TEST_F(InstallRunUndoTest, ALibraryIsUnregisteredOnlyWhenTheFileAlsoCopiedIt) {
     const std::string library =
         std::string(KV_BINARY_DIR) + "/tests/installer/testlibs/libkvtest_register.so";
     const std::string copied = app + "copied.so";
-    ASSERT_TRUE(FileInstaller::CopyFileBlocks(library, copied, -1, -1, -1, 1048576));
+    ASSERT_TRUE(FileBlockCopy::Copy(library, copied, -1, -1, -1, 1048576));
     // A library the file never installed, named by a REGISTER line alone: not loaded.
     WriteUninstallFile({"COPY: " + uninstallFile, "REGISTER: " + library});
     {

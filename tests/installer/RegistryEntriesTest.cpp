@@ -1,9 +1,9 @@
 // The setup script's registry work: root names, file types (with their desktop mirror),
 // keys and values, and their removal from log operands; operands that would reach a whole
 // hive are refused.
-#include "RegistryEntries.h"
-#include "AssociationMirror.h"
-#include "RegistryStore.h"
+#include "installer/run/RegistryEntries.h"
+#include "platform/AssociationMirror.h"
+#include "platform/RegistryStore.h"
 
 #include "Sandbox.h"
 

@@ -1,6 +1,7 @@
-#include "ScriptLoader.h"
+#include "installer/script/ScriptLoader.h"
 
 #include "Sandbox.h"
+#include "installer/script/SetupScript.h"
 
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 using installer::RunState;
 using installer::ScriptLoader;
 using installer::SelectionBoxes;
+using installer::SetupScript;
 using installer::ShortcutEntry;
 
 namespace {
@@ -83,13 +85,13 @@ TEST_F(ScriptLoaderTest, LoadsTypesComponentsAndFiles) {
     EXPECT_EQ(app->strName(), "app.exe");
     EXPECT_EQ(app->strPath(), "$appdir$\\bin"); // Windows path kept as read
     EXPECT_EQ(app->strSource(), "files\\bin");
-    EXPECT_EQ(app->intLevel(), 2);
+    EXPECT_EQ(app->intLevel(), SetupScript::kSoftWord);
     EXPECT_EQ(app->strVersion(), "1.2.3");
     EXPECT_EQ(app->strProps(), "shared,register");
     EXPECT_EQ(app->strDestName(), "demo.exe");
     const auto* readme = state.FileList.Item(2);
-    EXPECT_EQ(readme->strDestName(), "readme.txt"); // no destname: installs under its name
-    EXPECT_EQ(readme->intLevel(), 2);               // no level word
+    EXPECT_EQ(readme->strDestName(), "readme.txt");        // no destname: installs under its name
+    EXPECT_EQ(readme->intLevel(), SetupScript::kSoftWord); // no level word
 }
 
 TEST_F(ScriptLoaderTest, ListsEndAtTheFirstGap) {
@@ -177,7 +179,7 @@ TEST_F(ScriptLoaderTest, ReadsShortcuts) {
     EXPECT_EQ(entries[0].title, "$appname$");
     EXPECT_EQ(entries[0].file, 1);
     EXPECT_EQ(entries[0].path, "$appdir$");
-    EXPECT_EQ(entries[1].file, -1);
+    EXPECT_EQ(entries[1].file, ShortcutEntry::kUninstaller);
     EXPECT_EQ(entries[1].path, "");
     EXPECT_EQ(entries[2].file, 2);
 

@@ -1,8 +1,8 @@
-#include "ScriptPaths.h"
+#include "installer/script/ScriptPaths.h"
 
-#include "RunState.h"
 #include "Sandbox.h"
-#include "TextMacros.h"
+#include "installer/script/RunState.h"
+#include "installer/script/TextMacros.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "ScriptSnapshot.h"
+#include "installer/script/ScriptSnapshot.h"
 
 #include "Sandbox.h"
-#include "ScriptLoader.h"
-#include "wbxIOHandler.h"
+#include "common/wbxIOHandler.h"
+#include "installer/script/ScriptLoader.h"
 
 #include <sys/stat.h>
 

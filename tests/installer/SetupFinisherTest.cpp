@@ -2,12 +2,13 @@
 // targets, the uninstall shortcut and its copy), the desktop shortcut, the run and read-me
 // boxes, the uninstall registration, file types, keys and values with their level words,
 // each with its exact log and report lines.
-#include "SetupFinisher.h"
-#include "CabinetSource.h"
-#include "FileInstaller.h"
-#include "InstallLog.h"
-#include "RegistryStore.h"
-#include "ShortcutFile.h"
+#include "installer/run/SetupFinisher.h"
+#include "installer/log/InstallLog.h"
+#include "installer/run/CabinetSource.h"
+#include "installer/run/FileInstaller.h"
+#include "platform/RegistryStore.h"
+#include "platform/ShortcutFile.h"
+#include "tests/installer/support/ScriptedUi.h"
 
 #include "Sandbox.h"
 
@@ -23,28 +24,6 @@ using platform::RegistryStore;
 using platform::ShortcutFile;
 
 namespace {
-
-// Answers every question with its default button and records what is shown.
-class RecordingUi : public installer::InstallerUi {
-public:
-    installer::PromptAnswer Ask(const std::string&, installer::PromptButtons, installer::PromptIcon,
-                                installer::PromptAnswer defaultButton,
-                                const std::string&) override {
-        return defaultButton;
-    }
-    void SetStatus(const std::string& text, const std::string& title) override {
-        titles.push_back(title);
-        texts.push_back(text);
-    }
-    void SetProgress(int) override {}
-    void ShowPrep(const std::string&, bool, int, bool) override {}
-    void ProcessEvents() override {}
-    void RunEnded() override {}
-    void PrepareUnvisitedPages() override {}
-
-    std::vector<std::string> titles;
-    std::vector<std::string> texts;
-};
 
 const char* const kScript = "[Gantry]\n"
                             "Name=Demo\n"
@@ -96,13 +75,13 @@ protected:
 
     installer::RunState state;
     installer::InstallLog log{state};
-    RecordingUi ui;
+    kvtest::ScriptedUi ui;
     installer::WizardFields fields;
     installer::RunMarks marks;
     installer::ActionContext context{state, log, ui, fields, marks};
     installer::CabinetSource sources{context};
     installer::FileInstaller files{context, sources};
-    installer::SetupFinisher finisher{context, files};
+    installer::SetupFinisher finisher{context};
     std::vector<std::string> opened;
     std::string demo;
     std::string readme;
@@ -161,9 +140,9 @@ TEST_F(SetupFinisherTest, GroupIconsWithSubGroupSubFolderMissingTargetAndUninsta
                           "Registry entry:\r\nRegistring file type...\r\n\r\n"),
               std::string::npos)
         << report;
-    EXPECT_NE(
-        std::find(ui.titles.begin(), ui.titles.end(), "Adding Icon Demo App to Programs menu..."),
-        ui.titles.end());
+    const std::vector<std::string> titles = ui.StatusTitles();
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Adding Icon Demo App to Programs menu..."),
+              titles.end());
 }
 
 TEST_F(SetupFinisherTest, UninstallCopyOnlyWithMakeLink) {
@@ -213,12 +192,18 @@ TEST_P(SetupFinisherBoxesTest, DesktopRunAndReadmeBoxes) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetupFinisherBoxesTest,
                          ::testing::Values(Boxes{false, false, false}, Boxes{true, true, true},
-                                           Boxes{false, false, true}, Boxes{true, false, false}));
+                                           Boxes{false, false, true}, Boxes{true, false, false}),
+                         [](const ::testing::TestParamInfo<Boxes>& p) {
+                             std::string name = std::string(p.param.desktop ? "Desktop" : "") +
+                                                (p.param.run ? "Run" : "") +
+                                                (p.param.readme ? "Readme" : "");
+                             return name.empty() ? std::string("None") : name;
+                         });
 
 TEST_F(SetupFinisherTest, AddIconAtALocationAndWhenTheFileCannotBeWritten) {
     ASSERT_TRUE(finisher.add_icon("G", "Here", demo, "", Path("somewhere"), false));
     EXPECT_TRUE(Exists(Path("somewhere/Here.desktop")));
-    EXPECT_EQ(ui.titles.front(), "Adding Icon Here...");
+    EXPECT_EQ(ui.StatusTitles().front(), "Adding Icon Here...");
     // A file stands where the folder should be: nothing written, nothing logged, still true.
     WriteFile("blocked", "x");
     EXPECT_TRUE(finisher.add_icon("G", "Nope", demo, "", Path("blocked"), false));

@@ -1,7 +1,7 @@
-#include "SetupScript.h"
+#include "installer/script/SetupScript.h"
 
 #include "Sandbox.h"
-#include "ScriptDefaults.h"
+#include "installer/script/ScriptDefaults.h"
 
 #include <string>
 
@@ -104,7 +104,8 @@ TEST_F(SetupScriptTest, ReadScriptValueEntriesCommentsAndTabs) {
             script.ReadScriptValue("gantry", c.key, static_cast<std::int16_t>(c.entry), "dflt"),
             c.value)
             << c.key << " entry " << c.entry;
-    EXPECT_EQ(SetupScript::WordValue(script.ReadScriptValue("Gantry", "commented", 0, "")), -1);
+    EXPECT_EQ(SetupScript::WordValue(script.ReadScriptValue("Gantry", "commented", 0, "")),
+              SetupScript::kYesWord);
     // A default with several entries gives each entry its own default.
     EXPECT_EQ(script.ReadScriptValue("Step3", "visible", 2, "yes,yes"), "yes");
 }

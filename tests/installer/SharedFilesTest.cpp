@@ -1,8 +1,8 @@
 // Shared-use counts in HKEY_LOCAL_MACHINE ...\SharedDLLs: raising, lowering, and the
 // free test the uninstall asks before deleting a file.
-#include "SharedFiles.h"
-#include "RegistryStore.h"
+#include "installer/run/SharedFiles.h"
 #include "Sandbox.h"
+#include "platform/RegistryStore.h"
 
 #include <cstdint>
 #include <optional>

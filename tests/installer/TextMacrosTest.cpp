@@ -1,8 +1,8 @@
-#include "TextMacros.h"
+#include "installer/script/TextMacros.h"
 
-#include "KnownFolders.h"
-#include "RunState.h"
 #include "Sandbox.h"
+#include "installer/script/RunState.h"
+#include "platform/KnownFolders.h"
 
 #include <string>
 

@@ -1,8 +1,11 @@
 // Page rules without widgets: the step search, captions and page texts, the Information
 // fields, the installation folder's default, check and creation.
-#include "FolderPage.h"
+#include "installer/pages/FolderPage.h"
 #include "Sandbox.h"
 #include "WizardTestUi.h"
+#include "installer/pages/InfoPage.h"
+#include "installer/pages/ReadyPage.h"
+#include "installer/pages/StepTitles.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -12,11 +15,15 @@ namespace {
 
 using installer::FolderPage;
 using installer::PromptAnswer;
+using installer::StepTitles;
 
 class FolderPageTest : public kvtest::SandboxTest {
 protected:
     kvtest::RunFixture run;
+    StepTitles titles{run.context};
+    installer::InfoPage info{run.context};
     FolderPage page{run.context};
+    installer::ReadyPage ready{run.context};
 
     void Load(const std::string& script, bool uninstall = false) {
         run.Load(WriteFile("setup/setup.ini", script), uninstall);
@@ -40,7 +47,7 @@ TEST_F(FolderPageTest, StepSearchOverStepLists) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps + " from " + std::to_string(c.from));
-        EXPECT_EQ(FolderPage::StepSearch(c.steps, c.from, c.forward), c.shown);
+        EXPECT_EQ(StepTitles::StepSearch(c.steps, c.from, c.forward), c.shown);
     }
 }
 
@@ -60,30 +67,30 @@ TEST_F(FolderPageTest, CaptionCountsListedSteps) {
     };
     for (const Case& c : cases) {
         run.state.StepList = c.steps;
-        EXPECT_EQ(page.WizardCaption(c.step), c.caption) << c.steps << " " << c.step;
+        EXPECT_EQ(titles.WizardCaption(c.step), c.caption) << c.steps << " " << c.step;
     }
 }
 
 TEST_F(FolderPageTest, PageTextsFollowTheRun) {
     Load("[Gantry]\nName=Demo\n");
-    EXPECT_EQ(page.PageTitle(0), "Welcome");
-    EXPECT_EQ(page.PageDescription(0),
+    EXPECT_EQ(titles.PageTitle(0), "Welcome");
+    EXPECT_EQ(titles.PageDescription(0),
               "Welcome to the Demo installation wizard\r\nTo begin click the Next button.");
-    EXPECT_EQ(page.PageTitle(8), "Installation Process");
+    EXPECT_EQ(titles.PageTitle(8), "Installation Process");
     run.state.RunSucceeded = false;
-    EXPECT_EQ(page.PageTitle(9), "Error During Installation");
-    EXPECT_EQ(page.PageDescription(9), "Demo installation was not successfully completed.\r\n"
-                                       "To close Gantrix 1.0 click on the Close button.");
-    EXPECT_EQ(FolderPage::ResourceText(301),
+    EXPECT_EQ(titles.PageTitle(9), "Error During Installation");
+    EXPECT_EQ(titles.PageDescription(9), "Demo installation was not successfully completed.\r\n"
+                                         "To close Gantrix 1.0 click on the Close button.");
+    EXPECT_EQ(StepTitles::ResourceText(301),
               "License Agreement@Read the License Agreement carefuly before continue $wact2$.");
-    EXPECT_EQ(FolderPage::ResourceText(298), "");
+    EXPECT_EQ(StepTitles::ResourceText(298), "");
 
     run.state.UninstallMode = true;
     run.state.RepairOffered = true;
     run.state.RepairChosen = true;
-    EXPECT_EQ(page.PageDescription(0),
+    EXPECT_EQ(titles.PageDescription(0),
               "Welcome to the Demo repairation wizard\r\nTo begin click the Next button.");
-    const std::string welcome = page.WelcomeText();
+    const std::string welcome = titles.WelcomeText();
     EXPECT_EQ(welcome.rfind("Gantrix 1.0 helps you step-by-step to repairing 'Demo'", 0), 0u);
     const std::string tail =
         "\r\n\r\nYou can change wizard to repair Demo links and icons using above option.";
@@ -105,7 +112,7 @@ TEST_F(FolderPageTest, InformationFieldLabelsAndRequiredFields) {
         SCOPED_TRACE(c.step3);
         Load("[Gantry]\nName=Demo\n[Step3]\n" + c.step3 + "\n");
         std::array<installer::InfoField, 2> fields;
-        page.PrepareInfoFields(fields);
+        info.PrepareInfoFields(fields);
         EXPECT_EQ(fields[0].Label, c.label1);
         EXPECT_EQ(fields[1].Label, c.label2);
         EXPECT_EQ(fields[0].Visible, c.visible1);
@@ -114,18 +121,18 @@ TEST_F(FolderPageTest, InformationFieldLabelsAndRequiredFields) {
 
     Load("[Gantry]\nName=Demo\n[Step3]\nlevel=hard,check\ndefault2=Doe\nprop=8,x\n");
     std::array<installer::InfoField, 2> fields;
-    page.PrepareInfoFields(fields);
+    info.PrepareInfoFields(fields);
     EXPECT_EQ(fields[1].Text, "Doe");
     EXPECT_EQ(fields[0].MaxLength, 8);
     EXPECT_EQ(fields[1].MaxLength, 0);
-    EXPECT_FALSE(page.check_info(fields));
-    ASSERT_EQ(run.ui.asked.size(), 1u);
-    EXPECT_EQ(run.ui.asked[0].text, "Please fill in the 'First Name' field.");
-    EXPECT_EQ(run.ui.asked[0].caption, run.state.WizardTitle);
+    EXPECT_FALSE(info.check_info(fields));
+    ASSERT_EQ(run.ui.questions.size(), 1u);
+    EXPECT_EQ(run.ui.questions[0].text, "Please fill in the 'First Name' field.");
+    EXPECT_EQ(run.ui.questions[0].caption, run.state.WizardTitle);
     EXPECT_EQ(run.state.LastName, "");
 
     fields[0].Text = "Jane";
-    EXPECT_TRUE(page.check_info(fields));
+    EXPECT_TRUE(info.check_info(fields));
     EXPECT_EQ(run.state.FirstName, "Jane");
     EXPECT_EQ(run.state.LastName, "Doe");
 
@@ -133,7 +140,7 @@ TEST_F(FolderPageTest, InformationFieldLabelsAndRequiredFields) {
     Load("[Gantry]\nName=Demo\n[Step3]\nlevel=hard,hard\ncheck=none\n");
     fields[0].Text = "";
     fields[1].Text = "Changed";
-    EXPECT_TRUE(page.check_info(fields));
+    EXPECT_TRUE(info.check_info(fields));
     EXPECT_EQ(run.state.LastName, "Doe");
 }
 
@@ -190,7 +197,7 @@ TEST_F(FolderPageTest, CheckFolderAsksBeforeMaking) {
     installer::FolderCheck check = page.check_folder(true, 4);
     EXPECT_FALSE(check.Ok);
     EXPECT_TRUE(check.NextEnabled);
-    EXPECT_TRUE(run.ui.asked.empty());
+    EXPECT_TRUE(run.ui.questions.empty());
     EXPECT_FALSE(IsDir(folder));
 
     // No: the advice, nothing made, the Next button left alone.
@@ -198,10 +205,10 @@ TEST_F(FolderPageTest, CheckFolderAsksBeforeMaking) {
     check = page.check_folder(false, 5);
     EXPECT_FALSE(check.Ok);
     EXPECT_FALSE(check.SetsNext);
-    ASSERT_EQ(run.ui.asked.size(), 2u);
-    EXPECT_EQ(run.ui.asked[0].text,
+    ASSERT_EQ(run.ui.questions.size(), 2u);
+    EXPECT_EQ(run.ui.questions[0].text,
               "'" + folder + "' does not exists.\r\nDo you want to create it?");
-    EXPECT_EQ(run.ui.asked[1].text, "To continue, select another Installation Directory.");
+    EXPECT_EQ(run.ui.questions[1].text, "To continue, select another Installation Directory.");
     EXPECT_FALSE(IsDir(folder));
 
     // Yes: made and recorded.
@@ -214,11 +221,11 @@ TEST_F(FolderPageTest, CheckFolderAsksBeforeMaking) {
               (std::vector<std::string>{Path("target/"), Path("target/Demo/")}));
 
     // From page 6 on, made without a question, and passed once it exists.
-    run.ui.asked.clear();
+    run.ui.questions.clear();
     run.fields.Destination = Path("later/Demo");
     check = page.check_folder(false, 6);
     EXPECT_TRUE(check.Ok);
-    EXPECT_TRUE(run.ui.asked.empty());
+    EXPECT_TRUE(run.ui.questions.empty());
     EXPECT_TRUE(IsDir(Path("later/Demo")));
 
     // A folder that cannot be made fails after Yes.
@@ -233,19 +240,19 @@ TEST_F(FolderPageTest, CheckFolderAsksBeforeMaking) {
 TEST_F(FolderPageTest, ReadyOptionsSaveButtonAndWebLink) {
     Load("[Gantry]\nName=Demo\nURL=  example.org/demo \n[step7]\nprop=yes,no\nvisible=no,yes,yes\n"
          "[step9]\nvisible=yes\n");
-    const auto options = page.ReadyOptions();
+    const auto options = ready.ReadyOptions();
     EXPECT_TRUE(options[0].Preset);
     EXPECT_FALSE(options[1].Preset);
     EXPECT_FALSE(options[2].Preset);
     EXPECT_FALSE(options[0].Visible);
     EXPECT_TRUE(options[1].Visible);
     EXPECT_TRUE(options[2].Visible);
-    EXPECT_TRUE(page.SaveVisible());
-    EXPECT_EQ(page.WebLink(), "http://example.org/demo");
+    EXPECT_TRUE(ready.SaveVisible());
+    EXPECT_EQ(ready.WebLink(), "http://example.org/demo");
     Load("[Gantry]\nName=Demo\n");
-    EXPECT_FALSE(page.SaveVisible());
-    EXPECT_EQ(page.WebLink().rfind("http://", 0), 0u);
-    EXPECT_GT(page.WebLink().size(), 7u);
+    EXPECT_FALSE(ready.SaveVisible());
+    EXPECT_EQ(ready.WebLink().rfind("http://", 0), 0u);
+    EXPECT_GT(ready.WebLink().size(), 7u);
 }
 
 } // namespace

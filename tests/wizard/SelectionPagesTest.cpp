@@ -1,6 +1,6 @@
 // The Components and Icon Group rules: setup types and Custom, protected components,
 // the files a selection installs, and the shortcuts and groups.
-#include "SelectionPages.h"
+#include "installer/pages/SelectionPages.h"
 #include "Sandbox.h"
 #include "WizardTestUi.h"
 
@@ -85,7 +85,7 @@ TEST_F(SelectionPagesTest, PredefinedTypeEnforcesItsComponents) {
     ClickComponent(0, false);
     EXPECT_EQ(Selection(), (std::vector<bool>{true, false, true, false}));
     EXPECT_EQ(pages.State().Description, "Typical:\r\nMost of Demo\r\n\r\nCore:\r\nThe core");
-    EXPECT_TRUE(run.ui.asked.empty());
+    EXPECT_TRUE(run.ui.questions.empty());
 
     pages.SelectType(1);
     EXPECT_EQ(Selection(), (std::vector<bool>{false, true, false, false}));
@@ -103,7 +103,7 @@ TEST_F(SelectionPagesTest, CustomProtectsComponentsByLevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE("level '" + c.level + "'");
         installer::SelectionPages fresh(run.context);
-        run.ui.asked.clear();
+        run.ui.questions.clear();
         Load("[Gantry]\nName=Demo\n[Step5]\nset=yes\nprop=2\n[component1]\nname=Only\nset=1\n"
              "level=" +
              c.level + "\n[file1]\nname=x\n");
@@ -114,16 +114,16 @@ TEST_F(SelectionPagesTest, CustomProtectsComponentsByLevel) {
         fresh.lstcomps_Click(0);
         EXPECT_EQ(fresh.State().ComponentSelected[0], c.mustInstall);
         if (c.mustInstall || c.recommended) {
-            ASSERT_EQ(run.ui.asked.size(), 1u);
-            EXPECT_EQ(run.ui.asked[0].icon,
+            ASSERT_EQ(run.ui.questions.size(), 1u);
+            EXPECT_EQ(run.ui.questions[0].icon,
                       c.mustInstall ? PromptIcon::Exclamation : PromptIcon::Information);
-            EXPECT_EQ(run.ui.asked[0].text,
+            EXPECT_EQ(run.ui.questions[0].text,
                       c.mustInstall ? "This Demo component must be install."
                                     : "It's recommended to install this component.\r\n\r\nIt "
                                       "maybe that Demo will not work properly without this "
                                       "component.");
         } else {
-            EXPECT_TRUE(run.ui.asked.empty());
+            EXPECT_TRUE(run.ui.questions.empty());
         }
     }
 }

@@ -1,8 +1,9 @@
 // The unattended mode among what was there before it: the user's files at the targets,
 // an uninstall file that cannot be written (a full disk), a script or uninstall file
 // that is a pipe or a device. Runs the built Hoist1 with "/silent".
-#include "RegistryStore.h"
 #include "Sandbox.h"
+#include "installer/startup/SilentRun.h"
+#include "platform/RegistryStore.h"
 
 #include <sys/stat.h>
 
@@ -62,7 +63,7 @@ TEST_F(SilentSurroundingsTest, TheUsersFilesAreKeptAndStayAfterTheUninstall) {
     WriteFile("dest/App/notes.txt", "the user's notes");
 
     const auto installed = Hoist1("/silent " + ShellQuote(script));
-    EXPECT_EQ(installed.status, 0) << installed.out << Errors();
+    EXPECT_EQ(installed.status, installer::SilentRun::kSucceeded) << installed.out << Errors();
     EXPECT_EQ(ReadFile(Path("dest/App/notes.txt")), "the user's notes");
     EXPECT_EQ(ReadFile(Path("dest/App/prog.bin")), "installed prog.bin");
     EXPECT_NE(installed.out.find("The existing file was kept: " + Path("dest/App/notes.txt")),
@@ -74,7 +75,7 @@ TEST_F(SilentSurroundingsTest, TheUsersFilesAreKeptAndStayAfterTheUninstall) {
     const std::string uninstallFile = FindUninstallFile();
     ASSERT_FALSE(uninstallFile.empty());
     const auto removed = Hoist1("/silent /u:" + ShellQuote(uninstallFile));
-    EXPECT_EQ(removed.status, 0) << removed.out << Errors();
+    EXPECT_EQ(removed.status, installer::SilentRun::kSucceeded) << removed.out << Errors();
     EXPECT_FALSE(fs::exists(Path("dest/App/prog.bin")));
     EXPECT_EQ(ReadFile(Path("dest/App/notes.txt")), "the user's notes");
 }
@@ -89,7 +90,7 @@ TEST_F(SilentSurroundingsTest, AnUninstallFileThatCannotBeWrittenFailsAndIsRolle
     // process. The installed files are far smaller; the uninstall file reaches the limit
     // after a few dozen lines.
     const auto result = Hoist1("/silent " + ShellQuote(script), "trap '' XFSZ; ulimit -f 4; ");
-    EXPECT_EQ(result.status, 1) << result.out << Errors();
+    EXPECT_EQ(result.status, installer::SilentRun::kRunFailed) << result.out << Errors();
     EXPECT_NE(result.out.find("Installation was not completed successfully."), std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("Can not write the uninstall file"), std::string::npos) << result.out;
@@ -119,7 +120,7 @@ TEST_F(SilentSurroundingsTest, AScriptOrUninstallFileThatIsAPipeOrDeviceIsRefuse
         // The deadline only keeps a blocked start from holding the tests up; a refused
         // file ends the run at once with its own status.
         const auto result = Hoist1("/silent " + c.arguments, "exec timeout 120 ");
-        EXPECT_EQ(result.status, 2) << result.out << Errors();
+        EXPECT_EQ(result.status, installer::SilentRun::kNoScript) << result.out << Errors();
         EXPECT_NE(Errors().find("file was not found!"), std::string::npos) << Errors();
         EXPECT_EQ(result.out, "");
     }

@@ -1,9 +1,10 @@
 // The unattended mode end to end: the built Hoist1 with "/silent" installs the sample
 // applications into the sandbox, "/silent /u:" takes them away again, "/silent /repair
 // /u:" brings back deleted shortcuts, and the exit status tells how it went.
-#include "RegistryStore.h"
 #include "Sandbox.h"
-#include "wbxIOHandler.h"
+#include "common/wbxIOHandler.h"
+#include "installer/startup/SilentRun.h"
+#include "platform/RegistryStore.h"
 
 #include <filesystem>
 #include <map>
@@ -152,7 +153,7 @@ TEST_F(SilentTest, InstallsEachSampleAndUninstallsWithoutTrace) {
         const auto registryBefore = Registry();
 
         const auto installed = Hoist1("/silent " + ShellQuote(samples + "/" + shape));
-        ASSERT_EQ(installed.status, 0) << installed.out << Errors();
+        ASSERT_EQ(installed.status, installer::SilentRun::kSucceeded) << installed.out << Errors();
         EXPECT_NE(installed.out.find("Notekeeper Installation Summary"), std::string::npos);
         EXPECT_NE(installed.out.find("Installation was  completed successfully."),
                   std::string::npos)
@@ -184,7 +185,7 @@ TEST_F(SilentTest, InstallsEachSampleAndUninstallsWithoutTrace) {
                 << command->data;
             removed = RunCommand(command->data + " /silent 2>" + ShellQuote(Path("stderr.txt")));
         }
-        ASSERT_EQ(removed.status, 0) << removed.out << Errors();
+        ASSERT_EQ(removed.status, installer::SilentRun::kSucceeded) << removed.out << Errors();
         EXPECT_NE(removed.out.find("Uninstallation was  completed successfully."),
                   std::string::npos)
             << removed.out;
@@ -214,7 +215,7 @@ TEST_F(SilentTest, DirSwitchChoosesTheFolder) {
     const std::string target = Path("my apps/Note keeper");
     const auto installed = Hoist1("/dir:" + ShellQuote(target) + " " +
                                   ShellQuote(samples + "/notekeeper") + " /silent");
-    ASSERT_EQ(installed.status, 0) << installed.out << Errors();
+    ASSERT_EQ(installed.status, installer::SilentRun::kSucceeded) << installed.out << Errors();
     EXPECT_TRUE(fs::exists(target + "/bin/notekeeper"));
     EXPECT_FALSE(fs::exists(AppDir()));
     EXPECT_NE(FindUninstallFile(target), "");
@@ -222,7 +223,9 @@ TEST_F(SilentTest, DirSwitchChoosesTheFolder) {
 
 TEST_F(SilentTest, RepairBringsBackShortcutsAndDeletesNothing) {
     const std::string samples = MakeSamples();
-    ASSERT_EQ(Hoist1("/silent " + ShellQuote(samples + "/notekeeper")).status, 0) << Errors();
+    ASSERT_EQ(Hoist1("/silent " + ShellQuote(samples + "/notekeeper")).status,
+              installer::SilentRun::kSucceeded)
+        << Errors();
     const std::string exu = FindUninstallFile(AppDir());
     ASSERT_NE(exu, "");
 
@@ -241,7 +244,7 @@ TEST_F(SilentTest, RepairBringsBackShortcutsAndDeletesNothing) {
         fs::remove(shortcut);
 
     const auto repaired = Hoist1("/silent /repair /u:" + ShellQuote(exu));
-    ASSERT_EQ(repaired.status, 0) << repaired.out << Errors();
+    ASSERT_EQ(repaired.status, installer::SilentRun::kSucceeded) << repaired.out << Errors();
     EXPECT_NE(repaired.out.find("Creating icon"), std::string::npos) << repaired.out;
     for (const std::string& shortcut : shortcuts)
         EXPECT_TRUE(fs::exists(shortcut)) << shortcut;
@@ -255,13 +258,13 @@ TEST_F(SilentTest, NoScriptEndsWithItsOwnStatusAndNoWindow) {
         RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " + ShellQuote(kHoist1) +
                    " /silent " + ShellQuote(Path("nothing-here.ini")) + " 2>" +
                    ShellQuote(Path("stderr.txt")));
-    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.status, installer::SilentRun::kNoScript);
     EXPECT_EQ(result.out, "");
     EXPECT_NE(Errors().find("Installation file was not found!"), std::string::npos) << Errors();
     EXPECT_NE(Errors().find("[No]"), std::string::npos) << Errors();
 
     const auto uninstall = Hoist1("/silent /u:" + ShellQuote(Path("gone.exu")));
-    EXPECT_EQ(uninstall.status, 2);
+    EXPECT_EQ(uninstall.status, installer::SilentRun::kNoScript);
 }
 
 TEST_F(SilentTest, FailedInstallationIsRolledBack) {
@@ -274,7 +277,7 @@ TEST_F(SilentTest, FailedInstallationIsRolledBack) {
                              "[file2]\r\nname=missing.txt\r\npath=$appdir$\r\n"
                              "source=$installdir$\r\n");
     const auto result = Hoist1("/silent " + ShellQuote(script));
-    EXPECT_EQ(result.status, 1) << result.out << Errors();
+    EXPECT_EQ(result.status, installer::SilentRun::kRunFailed) << result.out << Errors();
     EXPECT_NE(Errors().find("Rollback"), std::string::npos) << Errors();
     EXPECT_NE(Errors().find("[Yes]"), std::string::npos) << Errors();
     // Nothing of it stays: neither the file, nor the uninstall file, nor the folder.
@@ -303,7 +306,7 @@ TEST_F(SilentTest, PagesThatCannotTakeTheirPresetsStopBeforeTheRun) {
         SCOPED_TRACE(c.name);
         const std::string script = WriteFile("app/setup.ini", c.script + files);
         const auto result = Hoist1("/silent " + c.switches + " " + ShellQuote(script));
-        EXPECT_EQ(result.status, 3) << result.out << Errors();
+        EXPECT_EQ(result.status, installer::SilentRun::kPageRefused) << result.out << Errors();
         EXPECT_NE(Errors().find(c.message), std::string::npos) << Errors();
         EXPECT_EQ(result.out, "");
         EXPECT_FALSE(fs::exists(Path("dest")));

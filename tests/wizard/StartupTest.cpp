@@ -1,14 +1,15 @@
 // Start-up of the installer: which script or uninstall file the command line names, the
 // question when none is found, the deciphered copy, the copy of the program in the
 // Windows folder, the end of a run, and the switches of the unattended mode.
-#include "InstallLog.h"
-#include "InstallerUi.h"
-#include "RunState.h"
 #include "Sandbox.h"
-#include "StartupCommand.h"
-#include "StartupSwitches.h"
-#include "StartupUi.h"
-#include "wbxCryptHandler.h"
+#include "installer/InstallerUi.h"
+#include "installer/StartupUi.h"
+#include "installer/cipher/wbxCryptHandler.h"
+#include "installer/log/InstallLog.h"
+#include "installer/script/RunState.h"
+#include "installer/startup/StartupCommand.h"
+#include "installer/startup/StartupSwitches.h"
+#include "tests/installer/support/ScriptedUi.h"
 
 #include <deque>
 #include <filesystem>
@@ -28,50 +29,6 @@ using installer::StartupSwitches;
 
 namespace {
 
-struct Question {
-    std::string text;
-    PromptButtons buttons;
-    PromptIcon icon;
-    PromptAnswer defaultButton;
-    std::string caption;
-};
-
-// Answers questions and the open-file dialog from queues and records what was asked.
-class ScriptedStartupUi : public installer::InstallerUi, public installer::StartupUi {
-public:
-    std::deque<PromptAnswer> answers;
-    std::deque<std::string> openAnswers;
-    std::vector<Question> asked;
-    std::vector<std::string> openFilters;
-    std::vector<std::uint32_t> openFlags;
-
-    PromptAnswer Ask(const std::string& text, PromptButtons buttons, PromptIcon icon,
-                     PromptAnswer defaultButton, const std::string& caption) override {
-        asked.push_back({text, buttons, icon, defaultButton, caption});
-        if (answers.empty())
-            return defaultButton;
-        const PromptAnswer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void SetStatus(const std::string&, const std::string&) override {}
-    void SetProgress(int) override {}
-    void ShowPrep(const std::string&, bool, int, bool) override {}
-    void ProcessEvents() override {}
-    void RunEnded() override {}
-    void PrepareUnvisitedPages() override {}
-
-    std::string AskOpenFile(const std::string& filter, std::uint32_t flags) override {
-        openFilters.push_back(filter);
-        openFlags.push_back(flags);
-        if (openAnswers.empty())
-            return {};
-        const std::string answer = openAnswers.front();
-        openAnswers.pop_front();
-        return answer;
-    }
-};
-
 const char* const kScript = "[Gantry]\r\nName=Demo\r\nCompany=Acme\r\n"
                             "[Step4]\r\nshow=yes\r\n";
 const char* const kUninstallFile = "[Gantry]\r\nName=Demo\r\nSteps=0#8\r\n";
@@ -80,7 +37,7 @@ class StartupTest : public kvtest::SandboxTest {
 protected:
     RunState state;
     InstallLog log{state};
-    ScriptedStartupUi ui;
+    kvtest::ScriptedUi ui;
 
     std::string Program() {
         const std::string path = WriteFile("prog/Hoist1", "program");
@@ -131,10 +88,10 @@ TEST_P(StartupPathTest, FindsTheScript) {
 
     if (*c.expected == '\0') {
         EXPECT_EQ(state.ScriptPath, "");
-        EXPECT_EQ(ui.asked.size(), 1u);
+        EXPECT_EQ(ui.questions.size(), 1u);
     } else {
         EXPECT_EQ(state.ScriptPath, Path(c.expected));
-        EXPECT_TRUE(ui.asked.empty());
+        EXPECT_TRUE(ui.questions.empty());
     }
     EXPECT_EQ(state.UninstallMode, c.uninstall);
     EXPECT_EQ(state.RepairOffered, c.repair);
@@ -218,14 +175,14 @@ TEST_F(StartupTest, NotFoundQuestionAndNoEndsTheStart) {
     ui.answers = {PromptAnswer::No};
     Load("", program);
 
-    ASSERT_EQ(ui.asked.size(), 1u);
-    EXPECT_EQ(ui.asked[0].text, "Installation file was not found! Gantrix 1.0 can not continue "
-                                "installation.\r\n\r\nDo you want to open uninstallation file "
-                                "manually?");
-    EXPECT_EQ(ui.asked[0].buttons, PromptButtons::YesNo);
-    EXPECT_EQ(ui.asked[0].icon, PromptIcon::Exclamation);
-    EXPECT_EQ(ui.asked[0].defaultButton, PromptAnswer::No);
-    EXPECT_EQ(ui.asked[0].caption, "Installation Wizard");
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0].text, "Installation file was not found! Gantrix 1.0 can not continue "
+                                    "installation.\r\n\r\nDo you want to open uninstallation file "
+                                    "manually?");
+    EXPECT_EQ(ui.questions[0].buttons, PromptButtons::YesNo);
+    EXPECT_EQ(ui.questions[0].icon, PromptIcon::Exclamation);
+    EXPECT_EQ(ui.questions[0].defaultButton, PromptAnswer::No);
+    EXPECT_EQ(ui.questions[0].caption, "Installation Wizard");
     EXPECT_EQ(state.ScriptPath, "");
     EXPECT_TRUE(ui.openFilters.empty());
     EXPECT_FALSE(std::filesystem::exists(WinDir() + "Hoist1.exe"));
@@ -240,7 +197,7 @@ TEST_F(StartupTest, InstalledCopyAsksAtOnceWithoutSearchingTheWindowsFolder) {
     ui.answers = {PromptAnswer::No};
     Load("", installed);
 
-    EXPECT_EQ(ui.asked.size(), 1u);
+    EXPECT_EQ(ui.questions.size(), 1u);
     EXPECT_EQ(state.ScriptPath, "");
 }
 
@@ -266,13 +223,13 @@ TEST_F(StartupTest, CancelledOrMissingChoiceEndsTheStart) {
     for (const std::string& choice : {std::string(), Path("nowhere.exu")}) {
         RunState fresh;
         InstallLog freshLog(fresh);
-        ScriptedStartupUi answers;
+        kvtest::ScriptedUi answers;
         answers.answers = {PromptAnswer::Yes};
         answers.openAnswers = {choice};
         StartupCommand command(fresh, freshLog, answers, answers, Program());
         command.LoadScript("");
         EXPECT_EQ(fresh.ScriptPath, "") << choice;
-        EXPECT_EQ(answers.asked.size(), 1u) << choice;
+        EXPECT_EQ(answers.questions.size(), 1u) << choice;
     }
 }
 
@@ -280,9 +237,9 @@ TEST_F(StartupTest, UninstallQuestionUsesUninstallWording) {
     const std::string program = Program();
     ui.answers = {PromptAnswer::No};
     Load("/u:" + Path("gone.exu"), program);
-    ASSERT_EQ(ui.asked.size(), 1u);
-    EXPECT_EQ(ui.asked[0].caption, "Uninstallation Wizard");
-    EXPECT_NE(ui.asked[0].text.find("Uninstallation file was not found!"), std::string::npos);
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0].caption, "Uninstallation Wizard");
+    EXPECT_NE(ui.questions[0].text.find("Uninstallation file was not found!"), std::string::npos);
 }
 
 TEST_F(StartupTest, InstallationLoadsNamesStepsAndCopiesTheProgram) {
@@ -307,7 +264,8 @@ TEST_F(StartupTest, EncipheredScriptIsReadFromADeletedAfterwardsCopy) {
     const std::string script =
         WriteFile("app/setup.ini", "[Gantry]\r\nName=Secret\r\nHotTerminal=yes\r\n");
     state.Crypt.FileHeader("Gantry");
-    ASSERT_EQ(state.Crypt.EncryptFile(script, wbxCryptHandler::InstallerKey(), true, ""), script);
+    ASSERT_EQ(state.Crypt.EncryptFile(script, installer::wbxCryptHandler::InstallerKey(), true, ""),
+              script);
     const std::string enciphered = ReadFile(script);
 
     StartupCommand command = Command(Program());
@@ -416,6 +374,20 @@ TEST(StartupVersionTest, ParsesFourNumbers) {
     EXPECT_LT(StartupCommand::ParseVersion("1.0.0.12"), StartupCommand::ParseVersion("1.0.1.0"));
 }
 
+// A test name from a text: letters and digits kept, every other run of characters one "_".
+std::string NameFrom(const std::string& text) {
+    std::string name;
+    for (char c : text) {
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (plain)
+            name += c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    return name;
+}
+
 struct SwitchCase {
     std::vector<std::string> args;
     bool silent;
@@ -455,6 +427,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  "/opt/my app",
                                  "/x/setup.ini"},
                       SwitchCase{{"/SILENT", "/x"}, false, false, "", "/SILENT /x"},
-                      SwitchCase{{"/x/silent"}, false, false, "", "/x/silent"}));
+                      SwitchCase{{"/x/silent"}, false, false, "", "/x/silent"}),
+    [](const ::testing::TestParamInfo<SwitchCase>& p) {
+        std::string words;
+        for (const std::string& arg : p.param.args)
+            words += " " + arg;
+        return std::to_string(p.index) + "_" + NameFrom(words);
+    });
 
 } // namespace

@@ -1,9 +1,9 @@
 // The preparation window's countdown and the background window's colour schemes, on the
 // offscreen platform. The countdown is driven tick by tick, never by waiting.
 #include "Sandbox.h"
-#include "ShowPrep.h"
-#include "frmbg.h"
-#include "frmprep.h"
+#include "installer/wizard/ShowPrep.h"
+#include "installer/wizard/frmbg.h"
+#include "installer/wizard/frmprep.h"
 
 #include <QApplication>
 #include <QImage>
@@ -16,10 +16,10 @@
 #include <memory>
 #include <vector>
 
-using wizard::CurrentPrep;
-using wizard::frmbg;
-using wizard::frmprep;
-using wizard::ShowPrep;
+using installer::wizard::CurrentPrep;
+using installer::wizard::frmbg;
+using installer::wizard::frmprep;
+using installer::wizard::ShowPrep;
 
 namespace {
 
@@ -29,13 +29,14 @@ protected:
         kvtest::SandboxTest::SetUp();
         owner = std::make_unique<QWidget>();
         owner->show();
-        wizard::SetPrepExpander([](const std::string& text) { return "<" + text + ">"; });
+        installer::wizard::SetPrepExpander(
+            [](const std::string& text) { return "<" + text + ">"; });
     }
     void TearDown() override {
         ShowPrep(nullptr, "", false, 0, true);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         owner.reset();
-        wizard::SetPrepExpander(nullptr);
+        installer::wizard::SetPrepExpander(nullptr);
         kvtest::SandboxTest::TearDown();
     }
     std::unique_ptr<QWidget> owner;

@@ -3,16 +3,16 @@
 // Questions are answered through the prompt interface; the preparation countdown is
 // driven tick by tick from inside its wait.
 #include "Sandbox.h"
-#include "ShowPrep.h"
-#include "StartupSwitches.h"
-#include "WizardMain.h"
-#include "WizardPrompts.h"
-#include "WizardUi.h"
-#include "frmbg.h"
-#include "frmex.h"
-#include "frmexPages.h"
-#include "frmprep.h"
-#include "wbxCryptHandler.h"
+#include "installer/cipher/wbxCryptHandler.h"
+#include "installer/startup/StartupSwitches.h"
+#include "installer/wizard/ShowPrep.h"
+#include "installer/wizard/WizardMain.h"
+#include "installer/wizard/WizardPrompts.h"
+#include "installer/wizard/WizardUi.h"
+#include "installer/wizard/frmbg.h"
+#include "installer/wizard/frmex.h"
+#include "installer/wizard/frmexPages.h"
+#include "installer/wizard/frmprep.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,7 +30,7 @@ using installer::StartupSwitches;
 
 namespace {
 
-class ScriptedWizardUi : public wizard::WizardUi {
+class ScriptedWizardUi : public installer::wizard::WizardUi {
 public:
     std::deque<PromptAnswer> answers;
     std::vector<std::string> asked;
@@ -47,7 +47,7 @@ public:
     std::string AskOpenFile(const std::string&, std::uint32_t) override { return {}; }
 };
 
-class NoPrompts : public wizard::WizardPrompts {
+class NoPrompts : public installer::wizard::WizardPrompts {
 public:
     std::string AskFolder(const std::string&) override { return {}; }
     std::string AskSaveFile(const std::string&) override { return {}; }
@@ -66,7 +66,7 @@ protected:
         QMetaObject::invokeMethod(
             qApp,
             [] {
-                while (wizard::frmprep* prep = wizard::CurrentPrep())
+                while (installer::wizard::frmprep* prep = installer::wizard::CurrentPrep())
                     prep->dly_Timer();
             },
             Qt::QueuedConnection);
@@ -81,19 +81,19 @@ TEST_F(StartupWizardTest, BackgroundPreparationAndWizardInTheCorner) {
     const std::string script =
         WriteFile("app/setup.ini", "[Gantry]\r\nName=Demo\r\nBackground=yes\r\nBgColor=4\r\n"
                                    "BgBanner=yes\r\nNoCenter=yes\r\n");
-    wizard::WizardMain main(ui, prompts);
+    installer::wizard::WizardMain main(ui, prompts);
     DriveCountdown();
     ASSERT_TRUE(main.Start(Switches({Path("app")}), Program()));
 
-    wizard::frmex* window = main.Window();
+    installer::wizard::frmex* window = main.Window();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->isEnabled());
     EXPECT_EQ(window->CurrentStep(), 0);
-    EXPECT_EQ(wizard::CurrentPrep(), nullptr);
+    EXPECT_EQ(installer::wizard::CurrentPrep(), nullptr);
     EXPECT_TRUE(ui.asked.empty());
 
-    wizard::frmbg* background = main.Background();
+    installer::wizard::frmbg* background = main.Background();
     ASSERT_NE(background, nullptr);
     EXPECT_TRUE(background->isVisible());
     EXPECT_EQ(background->Scheme(), 4);
@@ -101,10 +101,10 @@ TEST_F(StartupWizardTest, BackgroundPreparationAndWizardInTheCorner) {
     EXPECT_TRUE(main.State().BackgroundShown);
 
     const QRect screen = window->screen()->geometry();
-    const int inset = wizard::frmbg::Twips(120, window->logicalDpiX());
+    const int inset = installer::wizard::frmbg::Twips(120, window->logicalDpiX());
     EXPECT_EQ(window->frameGeometry().right(), screen.right() - inset);
     EXPECT_EQ(window->frameGeometry().bottom(),
-              screen.bottom() - wizard::frmbg::Twips(120, window->logicalDpiY()));
+              screen.bottom() - installer::wizard::frmbg::Twips(120, window->logicalDpiY()));
 
     // Close on the welcome page closes without a question and ends the run.
     window->cmds_Click(0);
@@ -119,11 +119,12 @@ TEST_F(StartupWizardTest, BackgroundPreparationAndWizardInTheCorner) {
 TEST_F(StartupWizardTest, EncipheredScriptCopyGoesWhenTheWizardCloses) {
     const std::string script = WriteFile(
         "app/setup.ini", "[Gantry]\r\nName=Secret\r\nHotTerminal=yes\r\n[Step4]\r\nshow=yes\r\n");
-    wbxCryptHandler crypt;
+    installer::wbxCryptHandler crypt;
     crypt.FileHeader("Gantry");
-    ASSERT_EQ(crypt.EncryptFile(script, wbxCryptHandler::InstallerKey(), true, ""), script);
+    ASSERT_EQ(crypt.EncryptFile(script, installer::wbxCryptHandler::InstallerKey(), true, ""),
+              script);
 
-    wizard::WizardMain main(ui, prompts);
+    installer::wizard::WizardMain main(ui, prompts);
     DriveCountdown();
     ASSERT_TRUE(main.Start(Switches({script, "/dir:" + Path("chosen")}), Program()));
     EXPECT_EQ(main.State().AppName, "Secret");
@@ -155,10 +156,10 @@ TEST_F(StartupWizardTest, RepairSwitchStartsTheUninstallWizardWithRepairChecked)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
-        wizard::WizardMain main(ui, prompts);
+        installer::wizard::WizardMain main(ui, prompts);
         DriveCountdown();
         ASSERT_TRUE(main.Start(Switches(c.args), Program()));
-        wizard::frmex* window = main.Window();
+        installer::wizard::frmex* window = main.Window();
         ASSERT_NE(window, nullptr);
         QCheckBox* option = window->Pages().repairer;
         EXPECT_TRUE(option->isVisibleTo(window));
@@ -181,7 +182,7 @@ TEST_F(StartupWizardTest, RepairSwitchStartsTheUninstallWizardWithRepairChecked)
 
 TEST_F(StartupWizardTest, NoScriptShowsNoWindow) {
     ui.answers = {PromptAnswer::No};
-    wizard::WizardMain main(ui, prompts);
+    installer::wizard::WizardMain main(ui, prompts);
     EXPECT_FALSE(main.Start(Switches({Path("missing.ini")}), Program()));
     EXPECT_EQ(main.Window(), nullptr);
     EXPECT_EQ(main.Background(), nullptr);

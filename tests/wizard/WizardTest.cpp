@@ -1,10 +1,10 @@
 // The wizard window on the offscreen platform: Next and Back over the pages, the checks
 // on the way, the run started by the Process page, the closing questions, and whole
 // installations, uninstalls and repairs of the sample application.
-#include "InstallRun.h"
 #include "Sandbox.h"
 #include "WizardTestUi.h"
-#include "frmexPages.h"
+#include "installer/run/InstallRun.h"
+#include "installer/wizard/frmexPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,7 +51,7 @@ protected:
     std::unique_ptr<kvtest::RunFixture> run;
     kvtest::ScriptedPrompts prompts;
     std::unique_ptr<installer::InstallRun> process;
-    std::unique_ptr<wizard::frmex> window;
+    std::unique_ptr<installer::wizard::frmex> window;
     std::function<void()> fakeRun; // replaces the real run when set
     int terminated = 0;
     bool runEndedAtTerminate = false;
@@ -70,25 +70,25 @@ protected:
         run = std::make_unique<kvtest::RunFixture>();
         run->Load(script, uninstall);
         process = std::make_unique<installer::InstallRun>(run->context);
-        wizard::WizardHooks hooks;
+        installer::wizard::WizardHooks hooks;
         hooks.StartProcess = [this] {
             if (fakeRun)
                 fakeRun();
             else
                 process->start_process();
         };
-        hooks.CleanupTemp = [this] { process->Sources().cleanup_temp(); };
+        hooks.CloseRun = [this] { process->CloseRun(); };
         hooks.Terminate = [this] {
             ++terminated;
             runEndedAtTerminate = run->state.RunIdle && !window->Pages().cmds[0]->text().isEmpty();
         };
-        window = std::make_unique<wizard::frmex>(run->context, prompts, hooks);
-        run->ui.window = window.get();
+        window = std::make_unique<installer::wizard::frmex>(run->context, prompts, hooks);
+        kvtest::ForwardTo(run->ui, window.get());
         window->load_page();
         window->show();
     }
 
-    wizard::frmexPages& P() { return window->Pages(); }
+    installer::wizard::frmexPages& P() { return window->Pages(); }
     int Step() const { return window->CurrentStep(); }
     void Next() { P().cmds[2]->click(); }
     void Back() { P().cmds[1]->click(); }
@@ -175,8 +175,8 @@ TEST_F(WizardTest, NextAndBackOverEveryPage) {
     // A required field left empty keeps the wizard on the Information page.
     Next();
     EXPECT_EQ(Step(), 3);
-    ASSERT_EQ(run->ui.asked.size(), 1u);
-    EXPECT_EQ(run->ui.asked[0].text, "Please fill in the 'First Name' field.");
+    ASSERT_EQ(run->ui.questions.size(), 1u);
+    EXPECT_EQ(run->ui.questions[0].text, "Please fill in the 'First Name' field.");
     P().txtfname->setText(QStringLiteral("Jane"));
     Next();
     EXPECT_EQ(Step(), 4);
@@ -186,12 +186,12 @@ TEST_F(WizardTest, NextAndBackOverEveryPage) {
     EXPECT_EQ(P().txtdest->text().toStdString(), folder);
     EXPECT_TRUE(Enabled(2));
     // No: advice, and back on the Directory page with Next enabled.
-    run->ui.asked.clear();
+    run->ui.questions.clear();
     run->ui.answers = {PromptAnswer::No};
     Next();
     EXPECT_EQ(Step(), 4);
     EXPECT_TRUE(Enabled(2));
-    ASSERT_EQ(run->ui.asked.size(), 2u);
+    ASSERT_EQ(run->ui.questions.size(), 2u);
     EXPECT_FALSE(fs::exists(folder));
     run->ui.answers = {PromptAnswer::Yes};
     Next();
@@ -200,25 +200,25 @@ TEST_F(WizardTest, NextAndBackOverEveryPage) {
 
     // Back onto the Directory page asks nothing, even for a folder gone meanwhile.
     fs::remove(folder);
-    run->ui.asked.clear();
+    run->ui.questions.clear();
     Back();
     EXPECT_EQ(Step(), 4);
-    EXPECT_TRUE(run->ui.asked.empty());
+    EXPECT_TRUE(run->ui.questions.empty());
     run->ui.answers = {PromptAnswer::Yes};
     Next();
     EXPECT_EQ(Step(), 5);
-    EXPECT_EQ(run->ui.asked.size(), 1u);
+    EXPECT_EQ(run->ui.questions.size(), 1u);
 
     ASSERT_EQ(P().cmbtype->count(), 2);
     EXPECT_EQ(P().cmbtype->currentText().toStdString(), "Typical");
     EXPECT_EQ(P().lstcomps->item(0)->checkState(), Qt::Checked);
     emit P().cmbtype->activated(1); // Custom
     // The required component stays selected under Custom, with its message.
-    run->ui.asked.clear();
+    run->ui.questions.clear();
     P().lstcomps->item(0)->setCheckState(Qt::Unchecked);
     EXPECT_EQ(P().lstcomps->item(0)->checkState(), Qt::Checked);
-    ASSERT_EQ(run->ui.asked.size(), 1u);
-    EXPECT_EQ(run->ui.asked[0].text, "This Demo component must be install.");
+    ASSERT_EQ(run->ui.questions.size(), 1u);
+    EXPECT_EQ(run->ui.questions[0].text, "This Demo component must be install.");
     P().lstcomps->item(1)->setCheckState(Qt::Unchecked);
     EXPECT_EQ(P().lstcomps->item(1)->checkState(), Qt::Unchecked);
 
@@ -269,10 +269,10 @@ TEST_F(WizardTest, NextAndBackOverEveryPage) {
     EXPECT_EQ(prompts.opened, std::vector<std::string>{"http://example.org/demo"});
 
     // A successful run closes without a question and keeps its folders.
-    run->ui.asked.clear();
+    run->ui.questions.clear();
     P().cmds[0]->click();
     EXPECT_TRUE(window->Closed());
-    EXPECT_TRUE(run->ui.asked.empty());
+    EXPECT_TRUE(run->ui.questions.empty());
     EXPECT_EQ(terminated, 1);
     EXPECT_TRUE(fs::is_directory(folder));
 }
@@ -317,7 +317,7 @@ TEST_F(WizardTest, OnlyWelcomeAndProcessInstallsAtOnce) {
     EXPECT_FALSE(Enabled(2));
     P().cmds[0]->click();
     EXPECT_TRUE(window->Closed());
-    EXPECT_TRUE(run->ui.asked.empty());
+    EXPECT_TRUE(run->ui.questions.empty());
 }
 
 TEST_F(WizardTest, ClosingBeforeTheRunAsksFromPageOne) {
@@ -336,15 +336,15 @@ TEST_F(WizardTest, ClosingBeforeTheRunAsksFromPageOne) {
     ASSERT_EQ(Step(), 5);
     ASSERT_TRUE(fs::is_directory(Path("progs/Demo")));
     QTest::keyClick(window.get(), Qt::Key_Escape);
-    run->ui.asked.clear();
+    run->ui.questions.clear();
 
     run->ui.answers = {PromptAnswer::No};
     P().cmds[0]->click();
     EXPECT_FALSE(window->Closed());
-    ASSERT_EQ(run->ui.asked.size(), 1u);
-    EXPECT_EQ(run->ui.asked[0].text.rfind(Q1Start, 0), 0u);
-    EXPECT_EQ(run->ui.asked[0].icon, installer::PromptIcon::Question);
-    EXPECT_EQ(run->ui.asked[0].caption, run->state.WizardTitle);
+    ASSERT_EQ(run->ui.questions.size(), 1u);
+    EXPECT_EQ(run->ui.questions[0].text.rfind(Q1Start, 0), 0u);
+    EXPECT_EQ(run->ui.questions[0].icon, installer::PromptIcon::Question);
+    EXPECT_EQ(run->ui.questions[0].caption, run->state.WizardTitle);
 
     run->ui.answers = {PromptAnswer::Yes};
     P().cmds[0]->click();
@@ -369,7 +369,7 @@ TEST_F(WizardTest, ClosingOnTheWelcomePageAsksNothing) {
     Open(WriteFile("setup/setup.ini", DemoScript(Path("progs"))));
     window->close();
     EXPECT_TRUE(window->Closed());
-    EXPECT_TRUE(run->ui.asked.empty());
+    EXPECT_TRUE(run->ui.questions.empty());
 }
 
 TEST_F(WizardTest, EscDuringTheRunAsksAndStopsIt) {
@@ -388,7 +388,7 @@ TEST_F(WizardTest, EscDuringTheRunAsksAndStopsIt) {
         run->fields.RunComplete = true;
     };
     Next();
-    EXPECT_EQ(run->ui.asked.size(), 2u);
+    EXPECT_EQ(run->ui.questions.size(), 2u);
     EXPECT_TRUE(window->Closed());
 }
 
@@ -429,10 +429,10 @@ TEST_F(WizardTest, EachSampleInstallsAndUninstalls) {
         EXPECT_EQ(Step(), 9);
         EXPECT_FALSE(fs::exists(appDir + "bin/notekeeper"));
         EXPECT_FALSE(fs::exists(exu));
-        run->ui.asked.clear();
+        run->ui.questions.clear();
         P().cmds[0]->click();
         EXPECT_TRUE(window->Closed());
-        EXPECT_TRUE(run->ui.asked.empty());
+        EXPECT_TRUE(run->ui.questions.empty());
     }
 }
 
@@ -442,7 +442,7 @@ TEST_F(WizardTest, CancelDuringTheInstallationRollsBack) {
         GTEST_SKIP() << "the sample could not be made";
     Open(script);
     bool cancelled = false;
-    run->ui.onProcessEvents = [&](int call) {
+    run->ui.OnProcessEvents = [&](int call) {
         if (call == 3 && !cancelled) {
             cancelled = true;
             // Q1 yes, then the rollback question yes.
@@ -516,12 +516,12 @@ TEST_F(WizardTest, CancelDuringTheUninstallAsksAndClosesAtOnce) {
     Open(exu, true);
     terminated = 0;
     // As the program runs it: the window deletes itself when closed.
-    wizard::frmex* raw = window.get();
+    installer::wizard::frmex* raw = window.get();
     raw->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<wizard::frmex> alive(raw);
+    QPointer<installer::wizard::frmex> alive(raw);
     bool asked = false;
     bool closedWhileRunning = false;
-    run->ui.onProcessEvents = [&](int call) {
+    run->ui.OnProcessEvents = [&](int call) {
         if (call == 2 && !asked) {
             asked = true;
             run->ui.answers = {PromptAnswer::Yes};
@@ -562,8 +562,8 @@ TEST_F(WizardTest, EnteringTheProcessPageChecksTheEntries) {
     ASSERT_EQ(Step(), 3);
     Next();
     EXPECT_EQ(Step(), 3);
-    ASSERT_EQ(run->ui.asked.size(), 1u);
-    EXPECT_EQ(run->ui.asked[0].text, "Please fill in the 'Last Name' field.");
+    ASSERT_EQ(run->ui.questions.size(), 1u);
+    EXPECT_EQ(run->ui.questions[0].text, "Please fill in the 'Last Name' field.");
     P().txtlname->setText(QStringLiteral("Doe"));
     Next();
     EXPECT_EQ(Step(), 8);
@@ -576,7 +576,7 @@ TEST_F(WizardTest, EnteringTheProcessPageChecksTheEntries) {
     ASSERT_EQ(Step(), 4);
     Next();
     EXPECT_EQ(Step(), 8);
-    EXPECT_TRUE(run->ui.asked.empty());
+    EXPECT_TRUE(run->ui.questions.empty());
     EXPECT_TRUE(fs::is_directory(Path("progs/Demo")));
     EXPECT_EQ(run->fields.CreatedFolders,
               (std::vector<std::string>{Path("progs/"), Path("progs/Demo/")}));
@@ -591,9 +591,9 @@ TEST_F(WizardTest, BackgroundPictureFollowsTheSteps) {
                                      "[Step2]\nshow=yes\nBmp=$installdir$\\missing.bmp\n");
     run->Load(script);
     run->state.BackgroundShown = true;
-    wizard::WizardHooks hooks;
+    installer::wizard::WizardHooks hooks;
     hooks.ShowBannerPicture = [&](const std::string& file) { shown.push_back(file); };
-    window = std::make_unique<wizard::frmex>(run->context, prompts, hooks);
+    window = std::make_unique<installer::wizard::frmex>(run->context, prompts, hooks);
     window->load_page();
     Next(); // step 2: its picture is missing, the previous one stays
     Back(); // step 0 again: already shown

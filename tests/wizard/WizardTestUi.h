@@ -1,83 +1,31 @@
 #pragma once
-// Scripted answers for the wizard's questions and dialogs, and a run state with its
-// friends, so window tests and page-rule tests drive everything without a person.
-#include "ActionContext.h"
-#include "InstallLog.h"
-#include "RunState.h"
-#include "ScriptLoader.h"
-#include "WizardPrompts.h"
-#include "frmex.h"
+// Scripted answers for the wizard's dialogs, the installer's scripted user passed on to a
+// window, and a run state with its friends, so window tests and page-rule tests drive
+// everything without a person.
+#include "installer/log/ActionContext.h"
+#include "installer/log/InstallLog.h"
+#include "installer/script/RunState.h"
+#include "installer/script/ScriptLoader.h"
+#include "installer/wizard/WizardPrompts.h"
+#include "installer/wizard/frmex.h"
+#include "tests/installer/support/ScriptedUi.h"
 
-#include <deque>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace kvtest {
 
-class ScriptedUi : public installer::InstallerUi {
-public:
-    struct Question {
-        std::string text;
-        installer::PromptButtons buttons;
-        installer::PromptIcon icon;
-        installer::PromptAnswer defaultButton;
-        std::string caption;
+// Passes what a run shows on to window, as the wizard's own interface does.
+inline void ForwardTo(ScriptedUi& ui, installer::wizard::frmex* window) {
+    ui.OnStatus = [window](const std::string& text, const std::string& title) {
+        window->set_status(text, title);
     };
+    ui.OnProgress = [window](int percent) { window->set_progress(percent); };
+    ui.OnRunEnded = [window] { window->RunEnded(); };
+    ui.OnPrepareUnvisitedPages = [window] { window->PrepareUnvisitedPages(); };
+}
 
-    // Answers in order; when none is left, the default button.
-    std::deque<installer::PromptAnswer> answers;
-    std::vector<Question> asked;
-    std::vector<std::string> statuses;
-    int processCalls = 0;
-    // Runs at every ProcessEvents call with its number (1-based): a click during a run.
-    std::function<void(int)> onProcessEvents;
-    wizard::frmex* window = nullptr;
-
-    installer::PromptAnswer Ask(const std::string& text, installer::PromptButtons buttons,
-                                installer::PromptIcon icon, installer::PromptAnswer defaultButton,
-                                const std::string& caption) override {
-        asked.push_back({text, buttons, icon, defaultButton, caption});
-        if (answers.empty())
-            return defaultButton;
-        const installer::PromptAnswer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void SetStatus(const std::string& text, const std::string& title) override {
-        statuses.push_back(title + "|" + text);
-        if (window != nullptr)
-            window->set_status(text, title);
-    }
-    void SetProgress(int percent) override {
-        if (window != nullptr)
-            window->set_progress(percent);
-    }
-    void ShowPrep(const std::string&, bool, int, bool) override {}
-    void ProcessEvents() override {
-        ++processCalls;
-        if (onProcessEvents)
-            onProcessEvents(processCalls);
-    }
-    void RunEnded() override {
-        if (window != nullptr)
-            window->RunEnded();
-    }
-    void PrepareUnvisitedPages() override {
-        if (window != nullptr)
-            window->PrepareUnvisitedPages();
-    }
-
-    bool AskedContaining(const std::string& part) const {
-        for (const Question& q : asked) {
-            if (q.text.find(part) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-};
-
-class ScriptedPrompts : public wizard::WizardPrompts {
+class ScriptedPrompts : public installer::wizard::WizardPrompts {
 public:
     std::string folder;
     std::string saveFile;

@@ -4,16 +4,16 @@
 // made by it is given) into a scratch home of its own, page by page as a person would,
 // then starts the uninstall wizard with its repair option. Every question is answered
 // by the scripted interface below; nothing waits on a timer.
-#include "ScratchHome.h"
-#include "ShowPrep.h"
-#include "StartupSwitches.h"
-#include "WizardMain.h"
-#include "WizardPrompts.h"
-#include "WizardUi.h"
-#include "frmbg.h"
-#include "frmex.h"
-#include "frmexPages.h"
-#include "frmprep.h"
+#include "installer/startup/StartupSwitches.h"
+#include "installer/wizard/ShowPrep.h"
+#include "installer/wizard/WizardMain.h"
+#include "installer/wizard/WizardPrompts.h"
+#include "installer/wizard/WizardUi.h"
+#include "installer/wizard/frmbg.h"
+#include "installer/wizard/frmex.h"
+#include "installer/wizard/frmexPages.h"
+#include "installer/wizard/frmprep.h"
+#include "platform/ScratchHome.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,7 +47,7 @@ public:
 
 // Answers from a queue, else the default button; the Process page can be photographed
 // from inside the run when the bar passes a mark.
-class ScriptedWizardUi : public wizard::WizardUi {
+class ScriptedWizardUi : public installer::wizard::WizardUi {
 public:
     std::deque<PromptAnswer> answers;
     std::function<void(int)> onProgress;
@@ -69,7 +69,7 @@ public:
     }
 };
 
-class NoPrompts : public wizard::WizardPrompts {
+class NoPrompts : public installer::wizard::WizardPrompts {
 public:
     std::string AskFolder(const std::string&) override { return {}; }
     std::string AskSaveFile(const std::string&) override { return {}; }
@@ -114,7 +114,7 @@ void DriveCountdown(Shooter* shooter) {
         qApp,
         [shooter] {
             int ticks = 0;
-            while (wizard::frmprep* prep = wizard::CurrentPrep()) {
+            while (installer::wizard::frmprep* prep = installer::wizard::CurrentPrep()) {
                 if (shooter != nullptr && ticks == 4)
                     shooter->Save(prep, "wizard-prep.png");
                 prep->dly_Timer();
@@ -142,17 +142,17 @@ std::string UninstallFile(const std::string& appDir) {
 std::string Install(Shooter& shots, const std::string& script, const std::string& program) {
     ScriptedWizardUi ui;
     NoPrompts prompts;
-    wizard::WizardMain main(ui, prompts);
+    installer::wizard::WizardMain main(ui, prompts);
     DriveCountdown(&shots);
     if (!main.Start(installer::StartupSwitches::Read({script}), program)) {
         shots.Missing("the installation did not start");
         return {};
     }
-    wizard::frmex* window = main.Window();
-    wizard::frmexPages& pages = window->Pages();
+    installer::wizard::frmex* window = main.Window();
+    installer::wizard::frmexPages& pages = window->Pages();
     QCoreApplication::processEvents();
 
-    if (wizard::frmbg* background = main.Background()) {
+    if (installer::wizard::frmbg* background = main.Background()) {
         background->resize(1024, 640);
         QCoreApplication::processEvents();
         shots.Save(background, "wizard-background.png");
@@ -229,13 +229,13 @@ std::string Install(Shooter& shots, const std::string& script, const std::string
 void UninstallWelcome(Shooter& shots, const std::string& exu, const std::string& program) {
     ScriptedWizardUi ui;
     NoPrompts prompts;
-    wizard::WizardMain main(ui, prompts);
+    installer::wizard::WizardMain main(ui, prompts);
     DriveCountdown(nullptr);
     if (!main.Start(installer::StartupSwitches::Read({"/u:" + exu}), program)) {
         shots.Missing("the uninstall did not start");
         return;
     }
-    wizard::frmex* window = main.Window();
+    installer::wizard::frmex* window = main.Window();
     QCoreApplication::processEvents();
     if (window->Pages().repairer->isHidden())
         shots.Missing("the uninstall offers no repair");

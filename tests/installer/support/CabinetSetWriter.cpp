@@ -1,4 +1,4 @@
-#include "CabinetSetWriter.h"
+#include "tests/installer/support/CabinetSetWriter.h"
 
 #include <algorithm>
 #include <fstream>

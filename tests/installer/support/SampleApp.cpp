@@ -1,12 +1,13 @@
-#include "SampleApp.h"
+#include "tests/installer/support/SampleApp.h"
 
 #include "Sandbox.h"
-#include "ScriptLoader.h"
-#include "SelectionPages.h"
-#include "TextMacros.h"
+#include "installer/pages/SelectionPages.h"
+#include "installer/script/ScriptLoader.h"
+#include "installer/script/TextMacros.h"
+#include "platform/FolderChain.h"
 
 #if __has_include("CabinetSetWriter.h")
-#include "CabinetSetWriter.h"
+#include "tests/installer/support/CabinetSetWriter.h"
 #define KV_SAMPLE_HAS_CABINET_SET 1
 #endif
 
@@ -21,10 +22,7 @@ namespace kvtest {
 namespace {
 
 void MakeFolders(const std::string& folder) {
-    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
-         slash = folder.find('/', slash + 1))
-        ::mkdir(folder.substr(0, slash).c_str(), 0755);
-    ::mkdir(folder.c_str(), 0755);
+    platform::MakeFolderChain(folder, {}, 0755);
 }
 
 bool Put(const std::string& path, const std::string& bytes) {
@@ -64,9 +62,14 @@ SampleApp::SampleApp() {
     files.push_back({"readme.txt", "Read me first.\r\n", "$appdir$docs", "", "", ""});
     files.push_back({"shared.lib", Pattern(3000, 2), "$appdir$lib", "share", "", ""});
     files.push_back({"empty.dat", "", "$appdir$data\\deep", "", "", "zero.dat"});
+}
+
+bool SampleApp::AddFont() {
     const std::string font = FontBytes();
-    if (!font.empty())
-        files.push_back({"sample.ttf", font, "$appdir$fonts", "font", "", ""});
+    if (font.empty())
+        return false;
+    files.push_back({"sample.ttf", font, "$appdir$fonts", "font", "", ""});
+    return true;
 }
 
 std::string SampleApp::Script(Layout layout) const {
@@ -169,6 +172,15 @@ std::string SampleApp::Write(const std::string& folder, Layout layout) {
     return scriptPath;
 }
 
+std::vector<std::string> SampleApp::UninstallLines(const std::string& uninstallFile) {
+    installer::RunState reader;
+    reader.Crypt.FileHeader("Gantry");
+    installer::InstallLog log(reader);
+    std::vector<std::string> lines;
+    log.ReadLines(uninstallFile, lines);
+    return lines;
+}
+
 void SampleApp::LoadInstall(installer::RunState& state, const std::string& scriptPath) {
     state.Crypt.FileHeader("Gantry");
     state.UninstallMode = false;
@@ -190,7 +202,7 @@ void SampleApp::SelectAll(installer::RunState& state, const std::string& appDir)
     state.IconList.strName(macros.ExpandText("$appname$"));
     for (const installer::ShortcutEntry& entry :
          installer::ScriptLoader::ReadShortcuts(state.ScriptPath)) {
-        if (entry.file == -1) {
+        if (entry.file == installer::ShortcutEntry::kUninstaller) {
             state.IconList.Add(macros.ExpandText(entry.title), "$uninstalling$", "");
             continue;
         }
@@ -218,8 +230,8 @@ void SampleApp::LoadUninstall(installer::RunState& state, const std::string& uni
     state.RepairChosen = repair;
     state.ScriptPath = uninstallFile;
     const std::string temp = state.Crypt.get_temp();
-    state.PlainScriptPath =
-        state.Crypt.DecryptFile(uninstallFile, wbxCryptHandler::InstallerKey(), true, temp);
+    state.PlainScriptPath = state.Crypt.DecryptFile(
+        uninstallFile, installer::wbxCryptHandler::InstallerKey(), true, temp);
     struct stat st {};
     if (!state.PlainScriptPath.empty() && ::stat(state.PlainScriptPath.c_str(), &st) == 0)
         state.ScriptPath = state.PlainScriptPath;

@@ -3,9 +3,9 @@
 // its files, a setup script (setup types, components, files with share/font properties,
 // shortcuts with one for the uninstaller, a file type, registry keys and values), in one
 // of several layouts. Also loads it into a run state the way the wizard would.
-#include "InstallRun.h"
-#include "RunState.h"
-#include "ScriptedUi.h"
+#include "installer/run/InstallRun.h"
+#include "installer/script/RunState.h"
+#include "tests/installer/support/ScriptedUi.h"
 
 #include <string>
 #include <vector>
@@ -30,9 +30,12 @@ public:
         CabinetSet,  // the same files spread over two cabinets of one set
     };
 
-    // The default sample: a program, a read-me in a sub-folder, a shared library, a font
-    // (when the system has one to copy) and a data file; two components, two setup types.
+    // The default sample: a program, a read-me in a sub-folder, a shared library and a
+    // data file; two components, two setup types.
     SampleApp();
+    // A font for the tests that check font lines (from the system's DejaVu fonts); false
+    // when there is none to copy.
+    bool AddFont();
 
     std::vector<SampleFile> files;
     std::string name = "Sample App";
@@ -57,6 +60,9 @@ public:
     // temporary copy when it is enciphered. repair selects the repair run.
     static void LoadUninstall(installer::RunState& state, const std::string& uninstallFile,
                               bool repair);
+    // The lines of an uninstall file as the undo walk reads them (deciphered when it was
+    // written enciphered); none when it cannot be read.
+    static std::vector<std::string> UninstallLines(const std::string& uninstallFile);
 
     // Registry locations the default sample writes.
     static constexpr const char* kCompanyKey = "Software\\Sample Co";
